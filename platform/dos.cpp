@@ -1,0 +1,171 @@
+// DOS services of the virtual PC-98: clock, delay, random numbers, interrupt
+// vectors, the printer stream and the end of the program.
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "host.h"
+#include "machine.h"
+
+namespace pc98 {
+
+Options options;
+volatile int signalled = 0;
+
+namespace {
+
+Host currentHost{};
+void (*closeRoutine)() = nullptr;
+bool closing = false;
+
+// rand: the linear congruential generator of the DOS C library,
+// seed = seed * 22695477 + 1, result = bits 16..30 of the seed.
+uint32_t randSeed = 1;
+
+Vector vectors[256];
+CriticalHandler criticalRoutine = nullptr;
+
+struct Printer {
+    FILE* out = nullptr;
+    bool isPipe = false;
+    bool failed = false;  // bytes are dropped from now on
+    bool told = false;
+} prn;
+
+void printerTrouble(const std::string& why) {
+    if (!prn.told) {
+        std::fprintf(stderr, "printer: %s; the printed output is dropped\n", why.c_str());
+        prn.told = true;
+    }
+    prn.failed = true;
+    if (criticalRoutine) criticalRoutine(0x0A, 0, 0, 0);  // write fault: the routine answers
+}
+
+bool printerOpen() {
+    if (prn.out) return true;
+    if (prn.failed) return false;
+    const std::string& t = options.printer;
+    if (t.empty()) {
+        printerTrouble("no printer is set (use --printer FILE or --printer '|COMMAND')");
+        return false;
+    }
+    if (t[0] == '|') {
+        std::signal(SIGPIPE, SIG_IGN);
+        prn.out = popen(t.c_str() + 1, "w");
+        prn.isPipe = true;
+    } else {
+        prn.out = std::fopen(t.c_str(), "ab");
+        prn.isPipe = false;
+    }
+    if (!prn.out) {
+        printerTrouble("cannot open '" + t + "': " + std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+void printerClose() {
+    if (!prn.out) return;
+    std::fflush(prn.out);
+    if (prn.isPipe) {
+        int st = pclose(prn.out);
+        if (st != 0 && !prn.told) std::fprintf(stderr, "printer: the command '%s' failed\n", options.printer.c_str() + 1);
+    } else {
+        std::fclose(prn.out);
+    }
+    prn.out = nullptr;
+}
+
+}  // namespace
+
+void set_host(const Host& h) { currentHost = h; }
+const Host& host() { return currentHost; }
+
+void dos_reset() {
+    randSeed = 1;
+    for (auto& v : vectors) v = nullptr;
+    criticalRoutine = nullptr;
+    closeRoutine = nullptr;
+    closing = false;
+}
+
+long time(long* t) {
+    long s = currentHost.nowSeconds ? currentHost.nowSeconds() : (long)::time(nullptr);
+    if (t) *t = s;
+    return s;
+}
+
+uint32_t millis() { return currentHost.nowMs ? (uint32_t)currentHost.nowMs() : 0; }
+
+void delay(unsigned ms) {
+    if (currentHost.pause) currentHost.pause(ms);
+}
+
+int rand() {
+    randSeed = randSeed * 22695477u + 1u;
+    return (int)((randSeed >> 16) & 0x7FFF);
+}
+
+void srand(unsigned seed) { randSeed = seed; }
+
+Vector getvect(int n) { return vectors[n & 0xFF]; }
+void setvect(int n, Vector v) { vectors[n & 0xFF] = v; }
+void callvect(int n) {
+    if (vectors[n & 0xFF]) vectors[n & 0xFF]();
+}
+
+void harderr(CriticalHandler h) { criticalRoutine = h; }
+
+size_t prn_write(const void* data, size_t n) {
+    if (!printerOpen()) return 0;
+    if (std::fwrite(data, 1, n, prn.out) != n || std::fflush(prn.out) != 0) {
+        printerTrouble(std::string("cannot write to '") + options.printer + "': " + std::strerror(errno));
+        return 0;
+    }
+    return n;
+}
+
+void set_close_routine(void (*routine)()) { closeRoutine = routine; }
+
+void exit(int status) {
+    printerClose();
+    if (currentHost.closeDisplay) currentHost.closeDisplay();
+    std::fflush(stdout);
+    std::exit(status);
+}
+
+void request_close(int status) {
+    if (!closing) {
+        closing = true;
+        if (closeRoutine) closeRoutine();
+    }
+    exit(status);
+}
+
+// One key from the terminal, for the last words of a program without a screen;
+// nothing is waited for when standard input is not a terminal.
+int terminal_key() {
+    if (!isatty(0)) return 0;
+    termios old{}, raw{};
+    tcgetattr(0, &old);
+    raw = old;
+    raw.c_lflag &= ~(ICANON | ECHO);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(0, TCSANOW, &raw);
+    unsigned char c = 0;
+    ssize_t n = ::read(0, &c, 1);
+    tcsetattr(0, TCSANOW, &old);
+    std::fputc('\n', stdout);
+    return n == 1 ? c : 0;
+}
+
+}  // namespace pc98

@@ -1,0 +1,92 @@
+// The hosts' side of the virtual PC-98: what moves events in and pictures out,
+// the common options, and the program entry. Used by the hosts, by the programs'
+// main functions and by the tests; the programs' own code does not need it.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "pc98.h"
+
+namespace pc98 {
+
+// PC-98 keys as the hosts deliver them.
+enum class Key {
+    Return, Esc, Space, Tab, BS, Up, Down, Left, Right, RollUp, RollDown, Ins, Del,
+    Home, ShiftHome, Help, Stop, CtrlC,
+    F1, F2, F3, F4, F5, F6, F7, F8, F9, F10,
+    ShiftF1, ShiftF2, ShiftF3, ShiftF4, ShiftF5, ShiftF6, ShiftF7, ShiftF8, ShiftF9, ShiftF10,
+    CtrlF1, CtrlF2, CtrlF3, CtrlF4, CtrlF5, CtrlF6, CtrlF7, CtrlF8, CtrlF9, CtrlF10,
+};
+bool key_from_name(const std::string& name, Key* key);
+
+// Input into the machine.
+void press_key(Key k);
+void type_sjis(const std::string& bytes);  // text input, already Shift-JIS
+void mouse_move(int x, int y);             // pixel position, clamped to the screen
+void mouse_button(int button, bool down);  // 0 left, 1 right
+bool mouse_button_seen(int button);        // the program has seen the current state
+int mouse_button_down(int button);
+bool input_pending();                      // keys not yet read, or a press not yet seen
+void clear_input();
+
+// A host: a record of routines the machine calls.
+struct Host {
+    bool (*openDisplay)(std::string* why);  // false: no display (why says what failed)
+    void (*closeDisplay)();
+    void (*poll)(bool empty);   // one input poll; empty = no input was pending
+    void (*pause)(unsigned ms); // a delay of the program
+    uint64_t (*nowMs)();        // the machine's clock
+    long (*nowSeconds)();       // wall-clock seconds since the epoch
+    void (*bell)();
+};
+void set_host(const Host& h);
+const Host& host();
+
+// The common options.
+struct Options {
+    bool headless = false;
+    std::string script;
+    std::string snapDir = ".";
+    long startTime = 1767225600;  // 2026-01-01 00:00 UTC
+    int pollMs = 1;
+    int scale = 2;
+    bool fullscreen = false;
+    std::string printer;
+};
+extern Options options;
+
+// Asks the program to end (window close, SIGINT, SIGTERM, end of a script): runs
+// the program's close routine once, then ends with status.
+[[noreturn]] void request_close(int status);
+extern volatile int signalled;  // set by SIGINT / SIGTERM, acted on at the next poll
+
+// The machine back to its power-on state (tests run many programs in one process).
+void machine_reset();
+
+// Snapshots: NAME.png (640 x 400, what the screen shows) and NAME.txt (the text
+// plane as UTF-8) in dir. false and a reason on failure.
+bool write_snapshot(const std::string& dir, const std::string& name, std::string* why);
+bool write_png(const std::string& path, const uint32_t* pixels, int w, int h);
+
+// The headless host. A script is parsed whole before the program runs.
+bool headless_parse(const std::string& text, const std::string& name, std::string* err);
+void headless_install();               // makes the headless host current
+unsigned headless_bell_count();
+// What happens when the script has run out and the program polls again: by default
+// request_close(3); tests may install their own routine (which may throw).
+void headless_on_end(void (*routine)());
+
+// The SDL host.
+void sdl_install();
+
+// Program entry: parses the common options (before the positional arguments),
+// installs the host and calls main with the program name and the positional
+// arguments. Exit statuses: 2 for a usage error of the common options.
+struct ProgramInfo {
+    const char* name;      // "k38eend2"
+    const char* synopsis;  // positional arguments, for --help
+    const char* summary;   // one line
+};
+int run(int argc, char** argv, const ProgramInfo& info, int (*main)(int, char**));
+
+}  // namespace pc98

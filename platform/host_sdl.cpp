@@ -1,0 +1,229 @@
+// The window host: an SDL2 window that shows the machine's screen, sharp at any
+// size, and turns the learner's keyboard and mouse into PC-98 input.
+#include <SDL.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <ctime>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "host.h"
+#include "machine.h"
+
+namespace pc98 {
+
+namespace {
+
+struct Sdl {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    std::vector<uint32_t> pixels;
+    uint32_t shownChanges = 0;
+    uint64_t lastPresent = 0;
+    uint64_t nextPoll = 0;
+    uint64_t start = 0;
+    SDL_AudioDeviceID audio = 0;
+    std::string title;
+} sdl;
+
+uint64_t nowMs() { return SDL_GetTicks64() - sdl.start; }
+long nowSeconds() { return (long)std::time(nullptr); }
+
+void present(bool force) {
+    if (!sdl.renderer) return;
+    uint64_t now = SDL_GetTicks64();
+    if (sdl.shownChanges == vm.changes && !force) return;
+    if (!force && now - sdl.lastPresent < 16) return;  // at most the display's rate
+    compose(sdl.pixels.data());
+    SDL_UpdateTexture(sdl.texture, nullptr, sdl.pixels.data(), GFX_W * 4);
+    SDL_RenderClear(sdl.renderer);
+    SDL_RenderCopy(sdl.renderer, sdl.texture, nullptr, nullptr);
+    SDL_RenderPresent(sdl.renderer);
+    sdl.shownChanges = vm.changes;
+    sdl.lastPresent = now;
+}
+
+void snapshot() {
+    for (int n = 1; n < 10000; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "snap-%04d", n);
+        std::string path = options.snapDir + "/" + name + ".png";
+        struct stat st;
+        if (::stat(path.c_str(), &st) == 0) continue;
+        std::string why;
+        if (!write_snapshot(options.snapDir, name, &why)) std::fprintf(stderr, "snapshot: %s\n", why.c_str());
+        else std::fprintf(stderr, "snapshot: %s\n", path.c_str());
+        return;
+    }
+}
+
+bool specialKey(const SDL_Keysym& ks) {
+    bool shift = ks.mod & KMOD_SHIFT, ctrl = ks.mod & KMOD_CTRL, alt = ks.mod & KMOD_ALT;
+    SDL_Keycode k = ks.sym;
+    if (alt && (k == SDLK_RETURN || k == SDLK_KP_ENTER)) {
+        bool full = SDL_GetWindowFlags(sdl.window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+        SDL_SetWindowFullscreen(sdl.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        present(true);
+        return true;
+    }
+    if (k >= SDLK_F1 && k <= SDLK_F10) {
+        int i = k - SDLK_F1;
+        press_key((Key)((int)(ctrl ? Key::CtrlF1 : shift ? Key::ShiftF1 : Key::F1) + i));
+        return true;
+    }
+    switch (k) {
+    case SDLK_RETURN: case SDLK_KP_ENTER: press_key(Key::Return); return true;
+    case SDLK_ESCAPE: press_key(Key::Esc); return true;
+    case SDLK_BACKSPACE: press_key(Key::BS); return true;
+    case SDLK_TAB: press_key(Key::Tab); return true;
+    case SDLK_UP: press_key(Key::Up); return true;
+    case SDLK_DOWN: press_key(Key::Down); return true;
+    case SDLK_LEFT: press_key(Key::Left); return true;
+    case SDLK_RIGHT: press_key(Key::Right); return true;
+    case SDLK_PAGEDOWN: press_key(Key::RollUp); return true;
+    case SDLK_PAGEUP: press_key(Key::RollDown); return true;
+    case SDLK_INSERT: press_key(Key::Ins); return true;
+    case SDLK_DELETE: press_key(Key::Del); return true;
+    case SDLK_HOME: press_key(shift ? Key::ShiftHome : Key::Home); return true;
+    case SDLK_END: case SDLK_F11: press_key(Key::Help); return true;
+    case SDLK_PAUSE: press_key(Key::Stop); return true;
+    case SDLK_F12: snapshot(); return true;
+    case SDLK_c: if (ctrl) { press_key(Key::CtrlC); return true; } return false;
+    default: return false;
+    }
+}
+
+void pump() {
+    if (signalled) request_close(0);
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+        case SDL_QUIT: request_close(0);
+        case SDL_KEYDOWN: specialKey(e.key.keysym); break;
+        case SDL_TEXTINPUT: {
+            bool ok = true;
+            std::string sj = utf8_to_sjis(e.text.text, &ok);
+            type_sjis(sj);
+            break;
+        }
+        case SDL_MOUSEMOTION: mouse_move(e.motion.x, e.motion.y); break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.button == SDL_BUTTON_LEFT || e.button.button == SDL_BUTTON_RIGHT) {
+                mouse_move(e.button.x, e.button.y);
+                mouse_button(e.button.button == SDL_BUTTON_LEFT ? 0 : 1, e.type == SDL_MOUSEBUTTONDOWN);
+            }
+            break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                present(true);
+            break;
+        default: break;
+        }
+    }
+}
+
+void poll(bool empty) {
+    pump();
+    present(false);
+    if (!empty) return;
+    // One poll a millisecond on average, with a sleep only every few polls: a
+    // timer wake-up every millisecond would cost more than the polling itself.
+    uint64_t now = nowMs();
+    if (sdl.nextPoll + 20 < now) sdl.nextPoll = now;
+    sdl.nextPoll += options.pollMs;
+    if (sdl.nextPoll > now + 4) SDL_Delay((Uint32)(sdl.nextPoll - now));
+}
+
+void pause(unsigned ms) {
+    pump();
+    present(true);
+    uint64_t end = nowMs() + ms;
+    for (;;) {
+        uint64_t now = nowMs();
+        if (now >= end) break;
+        uint64_t step = end - now;
+        SDL_Delay((Uint32)(step > 10 ? 10 : step));
+        pump();
+    }
+    sdl.nextPoll = nowMs();
+}
+
+bool openDisplay(std::string* why) {
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        *why = SDL_GetError();
+        return false;
+    }
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+    int scale = options.scale;
+    Uint32 flags = SDL_WINDOW_RESIZABLE | (options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    sdl.window = SDL_CreateWindow(sdl.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, GFX_W * scale,
+                                  GFX_H * scale, flags);
+    if (!sdl.window) {
+        *why = SDL_GetError();
+        SDL_Quit();
+        return false;
+    }
+    sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_PRESENTVSYNC);
+    if (!sdl.renderer) sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_SOFTWARE);
+    if (!sdl.renderer) {
+        *why = SDL_GetError();
+        SDL_DestroyWindow(sdl.window);
+        sdl.window = nullptr;
+        SDL_Quit();
+        return false;
+    }
+    SDL_RenderSetLogicalSize(sdl.renderer, GFX_W, GFX_H);
+    SDL_RenderSetIntegerScale(sdl.renderer, SDL_TRUE);
+    sdl.texture = SDL_CreateTexture(sdl.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, GFX_W, GFX_H);
+    sdl.pixels.assign(GFX_W * GFX_H, 0);
+    SDL_ShowCursor(SDL_DISABLE);  // the machine draws its own pointer
+    SDL_StartTextInput();
+    sdl.nextPoll = nowMs();
+    present(true);
+    return true;
+}
+
+void closeDisplay() {
+    if (!sdl.window) return;
+    if (sdl.audio) SDL_CloseAudioDevice(sdl.audio);
+    SDL_DestroyTexture(sdl.texture);
+    SDL_DestroyRenderer(sdl.renderer);
+    SDL_DestroyWindow(sdl.window);
+    sdl.window = nullptr;
+    sdl.renderer = nullptr;
+    SDL_Quit();
+}
+
+// The bell: a short square-wave beep.
+void bell() {
+    if (!sdl.audio) {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+        SDL_AudioSpec want{}, have{};
+        want.freq = 22050;
+        want.format = AUDIO_S16SYS;
+        want.channels = 1;
+        want.samples = 512;
+        sdl.audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        if (!sdl.audio) return;
+        SDL_PauseAudioDevice(sdl.audio, 0);
+    }
+    if (SDL_GetQueuedAudioSize(sdl.audio) > 0) return;
+    std::vector<int16_t> wave(22050 / 8);
+    for (size_t i = 0; i < wave.size(); ++i) wave[i] = ((i / 11) & 1) ? 6000 : -6000;  // 1 kHz
+    SDL_QueueAudio(sdl.audio, wave.data(), (Uint32)(wave.size() * sizeof(int16_t)));
+}
+
+}  // namespace
+
+void sdl_install() {
+    sdl.start = SDL_GetTicks64();
+    set_host(Host{openDisplay, closeDisplay, poll, pause, nowMs, nowSeconds, bell});
+}
+
+void sdl_set_title(const char* title) { sdl.title = title; }
+
+}  // namespace pc98

@@ -1,0 +1,60 @@
+// Inside the virtual PC-98: the state of the screen planes and the services the
+// parts of the platform share. Program code does not include this header.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "pc98.h"
+
+namespace pc98 {
+
+constexpr int GFX_W = 640;
+constexpr int GFX_H = 400;
+
+struct Machine {
+    TextCell text[TEXT_ROWS][TEXT_COLS];
+    uint8_t gfx[GFX_H][GFX_W];  // hardware palette slot of every pixel, 0..15
+    uint8_t rgb[16][3];         // slot -> red, green, blue, 0..15 each
+    bool graphicsOn;            // the graphics display is shown
+    bool cursorOn;              // BIOS text cursor
+    int cursorCol, cursorRow;   // screen cell of the cursor, 0-based
+    bool fnRowHidden;           // "\033[>1h"
+    bool screenInUse;           // a screen plane has been touched: the display is open
+    bool displayFailed;         // the host could not open its display
+    uint32_t changes;           // bumped on every change that shows
+};
+extern Machine vm;
+
+inline void touched() { ++vm.changes; }
+
+// Opens the host's display the first time a plane is touched. false when the host
+// has none (then drawing still works on the planes, and nothing is shown).
+bool ensure_screen();
+
+// Glyphs: 16 rows. A single-byte code (< 0x100) gives 8 pixels a row, one byte a
+// row; a double-byte code (lead << 8 | trail) 16 pixels, two bytes a row; bit 7 of
+// each byte is the leftmost pixel. The result is the width in pixels. A code with
+// no glyph gives a visible placeholder box.
+int glyph_bits(unsigned code, uint8_t out[32]);
+bool is_lead_byte(uint8_t b);
+
+// The picture that the screen shows: both planes and the mouse pointer, as
+// 0x00RRGGBB pixels, 640 x 400.
+void compose(uint32_t* out);
+// The text plane as 25 lines of UTF-8, trailing blanks removed.
+std::string text_dump();
+// One row of the text plane from column col (1-based), as UTF-8.
+std::string text_row_utf8(int row, int col);
+
+// Colours of the eight digital text colours (PC-98: bit 0 blue, 1 red, 2 green in
+// hardware; in attribute order black, blue, green, cyan, red, magenta, yellow, white).
+uint32_t text_rgb(int colour);
+
+// Graphics reset (initgraph / closegraph).
+void bgi_reset();
+
+// Shift-JIS <-> UTF-8 for snapshots, scripts and text input.
+std::string sjis_to_utf8(const std::string& s);
+std::string utf8_to_sjis(const std::string& s, bool* ok = nullptr);
+
+}  // namespace pc98

@@ -1,0 +1,164 @@
+// Program entry: the common options, the choice of host, signals.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host.h"
+#include "machine.h"
+
+#ifndef KENPO_VERSION
+#define KENPO_VERSION "1.0"
+#endif
+
+namespace pc98 {
+
+void sdl_set_title(const char* title);
+
+namespace {
+
+struct KeyName {
+    const char* name;
+    Key key;
+};
+const KeyName keyNames[] = {
+    {"Return", Key::Return}, {"Esc", Key::Esc}, {"Space", Key::Space}, {"Tab", Key::Tab}, {"BS", Key::BS},
+    {"Up", Key::Up}, {"Down", Key::Down}, {"Left", Key::Left}, {"Right", Key::Right}, {"RollUp", Key::RollUp},
+    {"RollDown", Key::RollDown}, {"Ins", Key::Ins}, {"Del", Key::Del}, {"Home", Key::Home},
+    {"ShiftHome", Key::ShiftHome}, {"Help", Key::Help}, {"Stop", Key::Stop}, {"CtrlC", Key::CtrlC},
+};
+
+const char* keyMapText =
+    "Keys (PC-98 key: keyboard key):\n"
+    "  RETURN: Enter    ESC: Esc    BS: Backspace    TAB: Tab    cursor keys: arrows\n"
+    "  ROLL UP (next page): PageDown    ROLL DOWN: PageUp    INS: Insert    DEL: Delete\n"
+    "  HOME/CLR: Home    SHIFT+HOME/CLR: Shift+Home    HELP: End or F11\n"
+    "  f·1 ... f·10: F1 ... F10 (with Shift and Ctrl)    STOP: Pause    CTRL+C: Ctrl+C\n"
+    "  Alt+Enter: full screen    F12: snapshot into the snap directory\n";
+
+void onSignal(int) { signalled = 1; }
+
+void usage(const ProgramInfo& info) {
+    std::printf(
+        "Usage: %s [OPTIONS] %s\n%s\n\n"
+        "Options:\n"
+        "  --headless            run without a window\n"
+        "  --script FILE         headless input script (implies --headless)\n"
+        "  --snap-dir DIR        where snapshots are written (default: .)\n"
+        "  --start-time SECONDS  headless: the clock's start (default 1767225600)\n"
+        "  --poll-ms N           the input poll period in milliseconds (default 1)\n"
+        "  --scale N             window size as a multiple of 640 x 400 (default 2)\n"
+        "  --fullscreen          start in full screen\n"
+        "  --printer TARGET      printer output: a file, or |COMMAND to pipe to a command\n"
+        "  --help, --version\n\n%s",
+        info.name, info.synopsis, info.summary, keyMapText);
+}
+
+bool number(const char* s, long lo, long hi, long* v) {
+    char* end = nullptr;
+    long x = std::strtol(s, &end, 10);
+    if (!*s || *end || x < lo || x > hi) return false;
+    *v = x;
+    return true;
+}
+
+}  // namespace
+
+bool key_from_name(const std::string& name, Key* key) {
+    for (const auto& k : keyNames)
+        if (name == k.name) {
+            *key = k.key;
+            return true;
+        }
+    for (int i = 1; i <= 10; ++i) {
+        if (name == "F" + std::to_string(i)) { *key = (Key)((int)Key::F1 + i - 1); return true; }
+        if (name == "ShiftF" + std::to_string(i)) { *key = (Key)((int)Key::ShiftF1 + i - 1); return true; }
+        if (name == "CtrlF" + std::to_string(i)) { *key = (Key)((int)Key::CtrlF1 + i - 1); return true; }
+    }
+    return false;
+}
+
+int run(int argc, char** argv, const ProgramInfo& info, int (*main)(int, char**)) {
+    std::vector<char*> positional{argv[0]};
+    int i = 1;
+    auto fail = [&](const std::string& msg) {
+        std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", info.name, msg.c_str(), info.name);
+        return 2;
+    };
+    for (; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--") { ++i; break; }
+        if (a.size() < 2 || a.compare(0, 2, "--") != 0) break;
+        std::string value;
+        bool hasValue = false;
+        size_t eq = a.find('=');
+        std::string name = a.substr(0, eq);
+        if (eq != std::string::npos) { value = a.substr(eq + 1); hasValue = true; }
+        auto takeValue = [&]() {
+            if (hasValue) return true;
+            if (i + 1 >= argc) return false;
+            value = argv[++i];
+            return true;
+        };
+        long n = 0;
+        if (name == "--help") { usage(info); return 0; }
+        if (name == "--version") { std::printf("%s %s\n", info.name, KENPO_VERSION); return 0; }
+        if (name == "--headless") { options.headless = true; continue; }
+        if (name == "--fullscreen") { options.fullscreen = true; continue; }
+        if (name == "--script" || name == "--snap-dir" || name == "--start-time" || name == "--poll-ms" ||
+            name == "--scale" || name == "--printer") {
+            if (!takeValue()) return fail("option '" + name + "' needs a value");
+            if (name == "--script") { options.script = value; options.headless = true; }
+            else if (name == "--snap-dir") options.snapDir = value;
+            else if (name == "--printer") options.printer = value;
+            else if (name == "--start-time") {
+                if (!number(value.c_str(), 0, 4102444800L, &n)) return fail("bad value '" + value + "' for --start-time");
+                options.startTime = n;
+            } else if (name == "--poll-ms") {
+                if (!number(value.c_str(), 1, 1000, &n)) return fail("bad value '" + value + "' for --poll-ms (1 ... 1000)");
+                options.pollMs = (int)n;
+            } else {
+                if (!number(value.c_str(), 1, 16, &n)) return fail("bad value '" + value + "' for --scale (1 ... 16)");
+                options.scale = (int)n;
+            }
+            continue;
+        }
+        return fail("unknown option '" + a + "'");
+    }
+    for (; i < argc; ++i) positional.push_back(argv[i]);
+    positional.push_back(nullptr);
+
+    std::string scriptText;
+    if (!options.script.empty()) {
+        std::ifstream in(options.script, std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "%s: cannot read script '%s': %s\n", info.name, options.script.c_str(), std::strerror(errno));
+            return 2;
+        }
+        std::ostringstream ss;
+        ss << in.rdbuf();
+        scriptText = ss.str();
+    }
+    machine_reset();
+    if (options.headless) {
+        std::string err;
+        if (!headless_parse(scriptText, options.script.empty() ? "script" : options.script, &err)) {
+            std::fprintf(stderr, "%s: %s\n", info.name, err.c_str());
+            return 2;
+        }
+        headless_install();
+    } else {
+        sdl_set_title(info.name);
+        sdl_install();
+    }
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    int status = main((int)positional.size() - 1, positional.data());
+    exit(status);
+}
+
+}  // namespace pc98

@@ -1,0 +1,18 @@
+# Installs the Debian packages the project needs, when one is missing.
+# Sourced by ./run, ./test and ./bench; a second run costs nothing.
+kenpo_packages="cmake g++ make pkg-config libsdl2-dev libpng-dev unifont libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth"
+kenpo_install_deps() {
+    local missing=()
+    for p in $kenpo_packages "$@"; do
+        if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+            missing+=("$p")
+        fi
+    done
+    if [ ${#missing[@]} -gt 0 ]; then
+        echo "Installing: ${missing[*]}"
+        local sudo=""
+        [ "$(id -u)" -ne 0 ] && sudo="sudo"
+        $sudo apt-get update
+        DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+    fi
+}

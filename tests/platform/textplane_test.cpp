@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "host.h"
+#include "machine.h"
+
+using namespace pc98;
+
+namespace {
+
+struct TextPlane : ::testing::Test {
+    void SetUp() override {
+        std::string err;
+        ASSERT_TRUE(headless_parse("wait 999999999", "t", &err));  // no end while the test runs
+        headless_install();
+        machine_reset();
+    }
+    std::string row(int r, int c = 1) { return text_row_utf8(r, c); }
+};
+
+TEST_F(TextPlane, CputsWrapsInsideTheWindowAndScrollsIt) {
+    window(11, 3, 15, 4);
+    textattr(4);
+    cputs("abcdefghijklm");
+    // 5 columns: "abcde" / "fghij" then a scroll and "klm" on the last row.
+    EXPECT_EQ(row(3, 11).substr(0, 5), "fghij");
+    EXPECT_EQ(row(4, 11).substr(0, 5), "klm  ");
+    EXPECT_EQ(row(3, 1).substr(0, 10), std::string(10, ' '));
+    EXPECT_EQ(vm.text[2][10].attr, 4);
+    EXPECT_EQ(wherex(), 4);
+    EXPECT_EQ(wherey(), 2);
+}
+
+TEST_F(TextPlane, WritingTheLastCellDoesNotScroll) {
+    gotoxy(1, 1);
+    cputs("top");
+    gotoxy(80, 25);
+    cputs("X");
+    EXPECT_EQ(row(1).substr(0, 3), "top");
+    EXPECT_EQ(row(25, 80), "X");
+}
+
+TEST_F(TextPlane, DoubleByteCharacterNeverSplitsAtTheEdge) {
+    window(1, 1, 5, 3);
+    cputs("ab\x82\xA0\x82\xA2");  // ab あ い: い does not fit in column 5
+    EXPECT_EQ(row(1).substr(0, 6), "abあ ");
+    EXPECT_EQ(vm.text[0][2].part, 1);
+    EXPECT_EQ(vm.text[0][3].part, 2);
+    EXPECT_EQ(row(2).substr(0, 3), "い");
+}
+
+TEST_F(TextPlane, OverwritingHalfACharacterBlanksTheOtherHalf) {
+    cputs("\x88\x9F");  // 亜
+    gotoxy(2, 1);
+    cputs("x");
+    EXPECT_EQ(vm.text[0][0].ch, ' ');
+    EXPECT_EQ(vm.text[0][0].part, 0);
+    EXPECT_EQ(vm.text[0][1].ch, 'x');
+}
+
+TEST_F(TextPlane, GettextPuttextRoundTripAndMovetext) {
+    textattr(0x205);
+    gotoxy(3, 2);
+    cputs("\x8C\x9B\x96\x40 law");  // 憲法 law
+    std::vector<TextCell> saved(10 * 2);
+    ASSERT_EQ(gettext(1, 2, 10, 3, saved.data()), 1);
+    clrscr();
+    EXPECT_EQ(row(2), std::string(80, ' '));
+    ASSERT_EQ(puttext(1, 2, 10, 3, saved.data()), 1);
+    EXPECT_EQ(row(2, 3).substr(0, 10), "憲法 law");
+    EXPECT_EQ(vm.text[1][2].attr, 0x205);
+    ASSERT_EQ(movetext(3, 2, 10, 2, 21, 10), 1);
+    EXPECT_EQ(row(10, 21).substr(0, 10), "憲法 law");
+    EXPECT_EQ(gettext(0, 1, 5, 1, saved.data()), 0);
+}
+
+TEST_F(TextPlane, ConsoleEscapesSetColourAndCursor) {
+    ensure_screen();
+    con_puts("\033[31m\033[5;10Hred\033[0m\033[7mrev\033[>5h\a");
+    EXPECT_EQ(row(5, 10).substr(0, 6), "redrev");
+    EXPECT_EQ(vm.text[4][9].attr & 7, 4);  // 31: red
+    EXPECT_EQ(vm.text[4][12].attr, 7 | ATTR_REVERSE);
+    EXPECT_FALSE(vm.cursorOn);
+    EXPECT_EQ(headless_bell_count(), 1u);
+    con_puts("\033[>5l");
+    EXPECT_TRUE(vm.cursorOn);
+}
+
+TEST_F(TextPlane, TextDumpHasTwentyFiveLinesWithoutTrailingBlanks) {
+    gotoxy(1, 25);
+    cputs("\xB6\xC5 kana  ");  // ｶﾅ
+    std::string dump = text_dump();
+    int lines = 0;
+    for (char c : dump) lines += c == '\n';
+    EXPECT_EQ(lines, 25);
+    EXPECT_NE(dump.find("ｶﾅ kana\n"), std::string::npos);
+}
+
+TEST_F(TextPlane, ReverseCellsShowTheGlyphAsHoles) {
+    std::vector<uint32_t> pic(GFX_W * GFX_H);
+    textattr(7 | ATTR_REVERSE);
+    cputs(" ");
+    compose(pic.data());
+    EXPECT_EQ(pic[0], 0xFFFFFFu);       // a reversed blank is solid
+    EXPECT_EQ(pic[8], 0x000000u);       // the next cell is clear: the graphics show
+}
+
+TEST(Glyphs, EveryKindOfCharacterHasItsGlyphAndTheRestAPlaceholder) {
+    uint8_t bits[32];
+    auto lit = [&](int n) { int k = 0; for (int i = 0; i < n; ++i) k += __builtin_popcount(bits[i]); return k; };
+    EXPECT_EQ(glyph_bits('A', bits), 8);
+    EXPECT_GT(lit(16), 10);
+    EXPECT_EQ(glyph_bits(0xB1, bits), 8);  // ｱ
+    EXPECT_GT(lit(16), 5);
+    EXPECT_EQ(glyph_bits(0x8C9B, bits), 16);  // 憲
+    EXPECT_GT(lit(32), 40);
+    EXPECT_EQ(glyph_bits(0x8740, bits), 16);  // ① (NEC row 13)
+    EXPECT_GT(lit(32), 20);
+    EXPECT_EQ(glyph_bits(0x86A4, bits), 16);  // NEC row 12 vertical line
+    EXPECT_GT(lit(32), 10);
+    glyph_bits(0x84BF, bits);  // no character there: the placeholder box
+    uint8_t box[32];
+    glyph_bits(0xFCFC, box);
+    EXPECT_EQ(std::vector<uint8_t>(bits, bits + 32), std::vector<uint8_t>(box, box + 32));
+    EXPECT_GT(lit(32), 20);
+}
+
+}  // namespace
