@@ -1,0 +1,47 @@
+// The palette and the start of the graphics plane.
+#include "graphics.h"
+#include "pc98.h"
+
+PaletteTable paletteTable;
+
+const PaletteTable defaultPalette = {{
+    {0, 0, 0},    {0, 0, 12},   {0, 12, 0},   {0, 12, 12},  {12, 0, 0},   {12, 0, 12},
+    {11, 6, 2},   {11, 11, 11}, {4, 4, 4},    {8, 8, 15},   {8, 15, 8},   {8, 15, 15},
+    {15, 8, 8},   {15, 8, 15},  {15, 15, 8},  {15, 15, 15},
+}};
+
+int initPalette() {
+    paletteTable = defaultPalette;
+    return applyPalette();
+}
+
+int applyPalette() {
+    pc98::palettetype current;
+    pc98::getpalette(&current);
+    for (int i = 0; i < 16; ++i) {
+        const PaletteEntry& e = paletteTable.entry[i];
+        pc98::setrgbpalette(current.colors[i], e.red, e.green, e.blue);
+    }
+    return 0;
+}
+
+int setPaletteEntry(int colour, int red, int green, int blue) {
+    paletteTable.entry[colour & 15] = {int16_t(red), int16_t(green), int16_t(blue)};
+    pc98::palettetype current;
+    pc98::getpalette(&current);
+    pc98::setrgbpalette(current.colors[colour & 15], red, green, blue);
+    return 0;
+}
+
+int initGraphics() {
+    int driver = pc98::DETECT, mode = 0;
+    pc98::initgraph(&driver, &mode, "");
+    const int result = pc98::graphresult();
+    if (result != pc98::grOk) {
+        pc98::term_printf("Graphics error: %s\n", pc98::grapherrormsg(result));
+        pc98::term_printf("Press any key to halt:");
+        pc98::getch();
+        pc98::exit(1);
+    }
+    return 0;
+}
