@@ -153,7 +153,10 @@ void request_close(int status) {
 // One key from the terminal, for the last words of a program without a screen;
 // nothing is waited for when standard input is not a terminal.
 int terminal_key() {
-    if (!isatty(0)) return 0;
+    if (!isatty(0)) {
+        std::fputc('\n', stdout);
+        return 0;
+    }
     termios old{}, raw{};
     tcgetattr(0, &old);
     raw = old;
