@@ -1,0 +1,283 @@
+#include "check.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+#include <unordered_set>
+
+#include "contentfile.h"
+#include "failure.h"
+#include "keyindex.h"
+#include "source.h"
+#include "textdb.h"
+
+namespace {
+
+std::string at(int64_t position) { return "node at " + std::to_string(position); }
+
+struct StoreFailure {
+    std::string text;
+};
+
+[[noreturn]] void throwFailure(const char* text) { throw StoreFailure{text}; }
+
+// Installs the throwing reporter while a check runs.
+struct ThrowingReporter {
+    FailureReporter saved;
+    ThrowingReporter() : saved(failureReporter()) { setFailureReporter(throwFailure); }
+    ~ThrowingReporter() { setFailureReporter(saved == defaultFailureReporter ? nullptr : saved); }
+};
+
+std::string diagnoseChain(int32_t first) {
+    std::unordered_set<int32_t> seen;
+    int32_t n = first;
+    for (;;) {
+        const int32_t offset = blockOffset(n);
+        if (offset < 0) return "block " + std::to_string(n) + " lies before the start of the file";
+        if (offset + static_cast<int64_t>(kTextBlockSize) > textDatabase.fileSize)
+            return "block " + std::to_string(n) + " lies beyond the end of the file";
+        if (!seen.insert(n).second) return "the chain comes back to block " + std::to_string(n);
+        uint8_t raw[4];
+        if (readAt(textDatabase.file, raw, 4, offset) != 4) return "block " + std::to_string(n) + " cannot be read";
+        n = getLe32(raw);
+        if (n == kNoBlock) return "";
+    }
+}
+
+}  // namespace
+
+void scanIndexImage(const std::vector<uint8_t>& image, int keyLength, IndexScan& scan,
+                    std::vector<std::string>& problems) {
+    scan = IndexScan{};
+    if (image.size() < static_cast<size_t>(kStartRecordSize)) {
+        problems.push_back("shorter than the 8-byte start record (fread in rdstart)");
+        return;
+    }
+    const int32_t root = getLe32(image.data());
+    const int32_t freeHead = getLe32(image.data() + 4);
+    const int size = indexNodeSize(keyLength);
+    const auto fits = [&](int32_t p) {
+        return p >= kStartRecordSize && static_cast<int64_t>(p) + size <= static_cast<int64_t>(image.size());
+    };
+    std::set<int32_t> treeNodes;
+    int leafDepth = -1;
+    bool depthReported = false;
+
+    std::function<void(int32_t, int, const std::string*, const std::string*)> visit =
+        [&](int32_t p, int depth, const std::string* lo, const std::string* hi) {
+            const bool isRoot = depth == 1;
+            if (!fits(p)) {
+                problems.push_back(at(p) + " lies outside the file (" +
+                                   (isRoot ? "fread in rdstart" : p < 0 ? "fseek in readnode" : "fread in readnode") + ")");
+                return;
+            }
+            if (!treeNodes.insert(p).second) {
+                problems.push_back(at(p) + " is reached twice: child links run in a circle or are shared (fread in readnode)");
+                return;
+            }
+            if (depth > kMaxIndexDepth) {
+                problems.push_back(at(p) + " lies deeper than " + std::to_string(kMaxIndexDepth) + " levels (fread in readnode)");
+                return;
+            }
+            IndexNode n;
+            decodeIndexNode(image.data() + p, keyLength, n);
+            if (n.count < 0 || n.count > kMaxNodeKeys) {
+                problems.push_back(at(p) + ": count " + std::to_string(n.count) + " outside 0 ... 20 (" +
+                                   (isRoot ? "fread in rdstart" : "fread in readnode") + ")");
+                return;
+            }
+            if (isRoot && n.count < 1) problems.push_back(at(p) + ": the root holds no key (an empty index has root -1)");
+            if (!isRoot && n.count < kMinNodeKeys)
+                problems.push_back(at(p) + ": " + std::to_string(n.count) + " keys, fewer than 10");
+            const auto key = [&](int j) { return std::string(reinterpret_cast<const char*>(n.key[j]), static_cast<size_t>(keyLength)); };
+            for (int j = 1; j < n.count; ++j)
+                if (!(key(j - 1) < key(j))) problems.push_back(at(p) + ": keys " + std::to_string(j - 1) + " and " + std::to_string(j) + " out of order");
+            if (n.count > 0 && lo && !(*lo < key(0))) problems.push_back(at(p) + ": key 0 not above the key before this subtree");
+            if (n.count > 0 && hi && !(key(n.count - 1) < *hi)) problems.push_back(at(p) + ": last key not below the key after this subtree");
+            const bool leaf = n.child[0] == kNoNode;
+            if (leaf) {
+                for (int j = 1; j <= n.count; ++j)
+                    if (n.child[j] != kNoNode) {
+                        problems.push_back(at(p) + ": a leaf (child 0 is -1) with child " + std::to_string(j) + " set");
+                        break;
+                    }
+                if (leafDepth < 0) {
+                    leafDepth = depth;
+                } else if (leafDepth != depth && !depthReported) {
+                    problems.push_back(at(p) + ": a leaf at depth " + std::to_string(depth) + ", another at depth " + std::to_string(leafDepth));
+                    depthReported = true;
+                }
+                for (int j = 0; j < n.count; ++j) scan.items.emplace_back(key(j), n.value[j]);
+                return;
+            }
+            for (int j = 0; j <= n.count; ++j) {
+                if (n.child[j] == kNoNode) {
+                    problems.push_back(at(p) + ": an inner node without child " + std::to_string(j));
+                } else {
+                    std::string l = j > 0 ? key(j - 1) : std::string();
+                    std::string h = j < n.count ? key(j) : std::string();
+                    visit(n.child[j], depth + 1, j > 0 ? &l : lo, j < n.count ? &h : hi);
+                }
+                if (j < n.count) scan.items.emplace_back(key(j), n.value[j]);
+            }
+        };
+    if (root != kNoNode) visit(root, 1, nullptr, nullptr);
+    scan.nodes = static_cast<int>(treeNodes.size());
+    scan.depth = leafDepth < 0 ? 0 : leafDepth;
+
+    std::set<int32_t> freeNodes;
+    for (int32_t p = freeHead; p != kNoNode;) {
+        if (!fits(p)) {
+            problems.push_back("free list: " + at(p) + " lies outside the file");
+            break;
+        }
+        if (treeNodes.count(p)) {
+            problems.push_back("free list: " + at(p) + " is also a node of the tree");
+            break;
+        }
+        if (!freeNodes.insert(p).second) {
+            problems.push_back("free list: runs in a circle at " + at(p));
+            break;
+        }
+        p = getLe32(image.data() + p + 82);
+    }
+    scan.freeNodes = static_cast<int>(freeNodes.size());
+
+    std::vector<int32_t> all(treeNodes.begin(), treeNodes.end());
+    all.insert(all.end(), freeNodes.begin(), freeNodes.end());
+    std::sort(all.begin(), all.end());
+    for (size_t i = 1; i < all.size(); ++i)
+        if (all[i] - all[i - 1] < size) problems.push_back(at(all[i - 1]) + " and " + at(all[i]) + " overlap");
+}
+
+CheckResult checkCourse(const std::string& db, const std::string& idx, const std::string& mai, const std::string& apd) {
+    CheckResult result;
+    auto& problems = result.problems;
+    ThrowingReporter reporter;
+
+    // Key index: its structure from the bytes, then every key through the reader.
+    IndexScan scan;
+    bool haveIndex = false;
+    {
+        std::ifstream in(idx, std::ios::binary);
+        if (!in) {
+            problems.push_back(idx + ": cannot be opened (fopen of " + idx + ")");
+        } else {
+            std::ostringstream content;
+            content << in.rdbuf();
+            const std::string s = content.str();
+            const std::vector<uint8_t> image(s.begin(), s.end());
+            std::vector<std::string> found;
+            scanIndexImage(image, 4, scan, found);
+            for (const std::string& m : found) problems.push_back(idx + ": " + m);
+            haveIndex = true;
+        }
+    }
+    if (haveIndex) {
+        try {
+            keyIndex.access = FileAccess::ReadOnly;
+            keyIndex.createMissing = false;
+            setIndexKeyLength(0, 4);
+            setIndexPath(idx.c_str());
+            indexOp('O', nullptr, 0, 0);
+            for (const auto& [key, value] : scan.items) {
+                const int32_t got = indexOp('S', reinterpret_cast<const uint8_t*>(key.data()), 0, 0);
+                if (got != value)
+                    problems.push_back(idx + ": a search for key " + std::to_string(unpackKey32(reinterpret_cast<const uint8_t*>(key.data()))) +
+                                       " gives " + std::to_string(got) + ", not " + std::to_string(value));
+            }
+        } catch (const StoreFailure& f) {
+            problems.push_back(idx + ": " + f.text);
+        }
+        try {
+            indexOp('C', nullptr, 0, 0);
+        } catch (const StoreFailure&) {
+        }
+    }
+    std::set<int32_t> keys;
+    for (const auto& [key, value] : scan.items) keys.insert(unpackKey32(reinterpret_cast<const uint8_t*>(key.data())));
+
+    // Text database: header, and the chain of every text in the index.
+    int texts = 0;
+    try {
+        tcd_open(db.c_str());
+        tc_read();
+        const Settings& s = textDatabase.header.settings;
+        for (const std::string& m : settingsOutOfRange(s.clickSpeed, s.scrollSpeed, s.squashSpeed, s.printerMode))
+            problems.push_back(db + ": header: " + m);
+        const int64_t rest = (textDatabase.fileSize - kTcHeaderSize) % kTextBlockSize;
+        if (rest) result.warnings.push_back(db + ": ends in a partial block of " + std::to_string(rest) + " bytes");
+        for (const auto& [rawKey, block] : scan.items) {
+            const int32_t key = unpackKey32(reinterpret_cast<const uint8_t*>(rawKey.data()));
+            const std::string name = db + ": text " + std::to_string(key) + " (block " + std::to_string(block) + "): ";
+            try {
+                const TextRead t = readTextBytes(block);
+                ++texts;
+                if (t.cutItems)
+                    problems.push_back(name + std::to_string(t.cutItems) +
+                                       " character(s) or control sequence(s) cross a block end");
+                if (t.undefinedControls)
+                    problems.push_back(name + std::to_string(t.undefinedControls) + " undefined text control(s)");
+            } catch (const StoreFailure& f) {
+                const std::string why = diagnoseChain(block);
+                problems.push_back(name + f.text + (why.empty() ? "" : ": " + why));
+            }
+        }
+    } catch (const StoreFailure& f) {
+        problems.push_back(db + ": " + f.text);
+    }
+    tcd_close();
+
+    // Content files: counts, and the texts their entries imply.
+    int entries[2] = {0, 0};
+    if (!mai.empty()) {
+        try {
+            openContentFiles(mai.c_str(), apd.c_str());
+            for (int which : {MainContentFile, MockContentFile}) {
+                const std::string& path = which == MainContentFile ? mai : apd;
+                selectContentFile(which);
+                try {
+                    const int16_t count = readCntntctl();
+                    const int64_t size = fileSizeOf(contentStore.files[which]);
+                    const int64_t present = size >= 2 ? (size - 2) / kEntryRecordSize : 0;
+                    if (count < 0) problems.push_back(path + ": count " + std::to_string(count) + " is negative");
+                    if (count > present)
+                        problems.push_back(path + ": count " + std::to_string(count) + ", but the file holds " +
+                                           std::to_string(present) + " records (fread in read of cntntdat)");
+                    if (count > kMaxCourseEntries)
+                        result.warnings.push_back(path + ": " + std::to_string(count) +
+                                                  " entries; the course uses only the first 49");
+                    const int64_t n = std::min<int64_t>(count, present);
+                    for (int64_t i = 0; i < n; ++i) {
+                        readCntntdat(static_cast<int16_t>(i));
+                        ++entries[which];
+                        const int32_t k = entryKey();
+                        if (k < -1)
+                            result.warnings.push_back(path + ": entry " + std::to_string(i + 1) + " has key " +
+                                                      std::to_string(k) + ", neither heading, mock examination nor question");
+                        for (int32_t implied : impliedKeys(k)) {
+                            if (!keys.count(implied))
+                                problems.push_back(path + ": entry " + std::to_string(i + 1) + " (key " + std::to_string(k) +
+                                                   "): no text under key " + std::to_string(implied));
+                        }
+                    }
+                } catch (const StoreFailure& f) {
+                    problems.push_back(path + ": " + f.text);
+                }
+            }
+        } catch (const StoreFailure& f) {
+            problems.push_back(f.text);
+        }
+        closeContentFiles();
+    }
+
+    result.summary = std::to_string(texts) + " texts, index of depth " + std::to_string(scan.depth) + " with " +
+                     std::to_string(scan.nodes) + " nodes and " + std::to_string(scan.freeNodes) + " free";
+    if (!mai.empty()) result.summary += ", " + std::to_string(entries[0]) + " + " + std::to_string(entries[1]) + " entries";
+    result.summary += problems.empty() ? ": no problems" : ": " + std::to_string(problems.size()) + " problem(s)";
+    return result;
+}

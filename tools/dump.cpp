@@ -1,0 +1,128 @@
+#include "dump.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "contentfile.h"
+#include "keyindex.h"
+#include "markup.h"
+
+namespace {
+
+void addNotes(std::vector<std::string>& notes, const std::string& prefix, const std::vector<std::string>& more) {
+    for (const std::string& m : more) notes.push_back(prefix + m);
+}
+
+std::string renderEntries(const char* directive, const char* fileName, std::vector<std::string>& notes) {
+    std::string out = std::string(directive) + "\n";
+    const int16_t count = readCntntctl();
+    for (int16_t i = 0; i < count; ++i) {
+        readCntntdat(i);
+        char raw[kEntryTitleSize + 1];
+        entryTitle(raw);
+        std::vector<std::string> more;
+        std::string title = sjisToUtf8Text(raw, more);
+        const std::string prefix = std::string(fileName) + " entry " + std::to_string(i + 1) + ": ";
+        addNotes(notes, prefix, more);
+        bool exact = true;
+        if (!title.empty() && (title.front() == ' ' || title.front() == '\t' || title.back() == ' ' || title.back() == '\t'))
+            exact = false;
+        for (size_t k = 0; k < title.size(); ++k)
+            if (title[k] == '#' && (k == 0 || title[k - 1] == ' ' || title[k - 1] == '\t')) exact = false;
+        if (!exact) notes.push_back(prefix + "title \"" + title + "\" loses its blanks or a \"#\" in the source");
+        char key[16];
+        std::snprintf(key, sizeof key, "%d", entryKey());
+        std::string line = key;
+        if (!title.empty()) {
+            line.resize(std::max<size_t>(line.size(), 6), ' ');
+            line += " " + title;
+        }
+        out += line + "\n";
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string renderText(int32_t key, const TextRead& text, std::vector<std::string>& notes) {
+    std::string out = "@text " + std::to_string(key) + " " + std::to_string(text.textValue) + "\n";
+    std::vector<std::string> more;
+    for (const std::string& line : streamToBodyLines(text.bytes, more)) out += line + "\n";
+    if (text.cutItems)
+        more.push_back(std::to_string(text.cutItems) + " character(s) or control(s) cut off at a block end were skipped");
+    addNotes(notes, "text " + std::to_string(key) + ": ", more);
+    return out;
+}
+
+bool dumpCourse(const DumpPaths& paths, const std::string& outFile, std::vector<std::string>& notes, std::string& error) {
+    tcd_open(paths.db.c_str());
+    tc_read();
+    const TcHeader& h = textDatabase.header;
+    std::string out = "# Course source written by coursetool dump from " + paths.db + ", " + paths.idx + ", " +
+                      paths.mai + " and " + paths.apd + ".\n\n";
+    out += "@header\n";
+    out += "clickSpeed " + std::to_string(h.settings.clickSpeed) + "\n";
+    out += "scrollSpeed " + std::to_string(h.settings.scrollSpeed) + "\n";
+    out += "squashSpeed " + std::to_string(h.settings.squashSpeed) + "\n";
+    out += "printerMode " + std::to_string(h.settings.printerMode) + "\n";
+    out += "scrambleOffset " + std::to_string(h.scrambleOffset) + "\n\n";
+
+    openContentFiles(paths.mai.c_str(), paths.apd.c_str());
+    selectContentFile(MainContentFile);
+    out += renderEntries("@main", "k38cntnt.mai", notes) + "\n";
+    selectContentFile(MockContentFile);
+    out += renderEntries("@apd", "k38cntnt.apd", notes) + "\n";
+    closeContentFiles();
+
+    keyIndex.access = FileAccess::ReadOnly;
+    keyIndex.createMissing = false;
+    setIndexPath(paths.idx.c_str());
+    indexOp('O', nullptr, 0, 0);
+    std::vector<std::pair<int32_t, int32_t>> items;
+    indexWalk(0, [&](const uint8_t* key, int32_t value) { items.emplace_back(unpackKey32(key), value); });
+    indexOp('C', nullptr, 0, 0);
+    for (const auto& [key, block] : items) out += renderText(key, readTextBytes(block), notes) + "\n";
+    tcd_close();
+
+    if (!paths.prologue.empty()) {
+        std::ifstream in(paths.prologue, std::ios::binary);
+        if (!in) {
+            error = "cannot read " + paths.prologue;
+            return false;
+        }
+        std::ostringstream content;
+        content << in.rdbuf();
+        std::string all = content.str();
+        out += "@prologue\n";
+        std::vector<std::string> lines;
+        size_t start = 0;
+        while (start < all.size()) {
+            size_t end = all.find('\n', start);
+            if (end == std::string::npos) end = all.size();
+            std::string line = all.substr(start, end - start);
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            std::vector<std::string> more;
+            std::string utf8 = sjisToUtf8Text(line, more);
+            addNotes(notes, paths.prologue + " line " + std::to_string(lines.size() + 1) + ": ", more);
+            if (!utf8.empty() && utf8.front() == '@') utf8.insert(0, 1, '@');
+            lines.push_back(utf8);
+            start = end + 1;
+        }
+        while (!lines.empty() && lines.back().find_first_not_of(" \t") == std::string::npos) {
+            lines.pop_back();
+            notes.push_back(paths.prologue + ": blank lines at the end are left out");
+        }
+        for (const std::string& l : lines) out += l + "\n";
+    }
+
+    std::ofstream file(outFile, std::ios::binary | std::ios::trunc);
+    file << out;
+    file.close();
+    if (!file) {
+        error = "cannot write " + outFile;
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,132 @@
+#include "sjis.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <iconv.h>
+#include <stdexcept>
+
+namespace {
+
+iconv_t openConverter(const char* to, const char* from) {
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error(std::string("iconv_open ") + from + " to " + to);
+    return cd;
+}
+
+iconv_t toSjis() {
+    static iconv_t cd = openConverter("CP932", "UTF-8");
+    return cd;
+}
+
+iconv_t fromSjis() {
+    static iconv_t cd = openConverter("UTF-8", "CP932");
+    return cd;
+}
+
+}  // namespace
+
+bool isValidUtf8(std::string_view s, size_t* badOffset) {
+    size_t i = 0;
+    while (i < s.size()) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        int n;
+        char32_t cp;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            n = 1;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            n = 2;
+            cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            n = 3;
+            cp = c & 0x07;
+        } else {
+            if (badOffset) *badOffset = i;
+            return false;
+        }
+        if (i + static_cast<size_t>(n) >= s.size()) {
+            if (badOffset) *badOffset = i;
+            return false;
+        }
+        for (int k = 1; k <= n; ++k) {
+            const auto d = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
+            if ((d & 0xC0) != 0x80) {
+                if (badOffset) *badOffset = i;
+                return false;
+            }
+            cp = (cp << 6) | (d & 0x3F);
+        }
+        const bool overlong = (n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000);
+        if (overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+            if (badOffset) *badOffset = i;
+            return false;
+        }
+        i += static_cast<size_t>(n) + 1;
+    }
+    return true;
+}
+
+char32_t codePointAt(std::string_view s, size_t offset) {
+    if (offset >= s.size()) return 0xFFFD;
+    const auto c = static_cast<unsigned char>(s[offset]);
+    int n = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
+    char32_t cp = n == 0 ? c : n == 1 ? (c & 0x1F) : n == 2 ? (c & 0x0F) : (c & 0x07);
+    for (int k = 1; k <= n; ++k) {
+        if (offset + static_cast<size_t>(k) >= s.size()) return 0xFFFD;
+        cp = (cp << 6) | (static_cast<unsigned char>(s[offset + static_cast<size_t>(k)]) & 0x3F);
+    }
+    return cp;
+}
+
+bool utf8ToSjis(std::string_view utf8, std::string& sjis, size_t* badOffset) {
+    sjis.clear();
+    if (utf8.empty()) return true;
+    iconv_t cd = toSjis();
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    std::string out(utf8.size() * 2 + 8, '\0');
+    char* in = const_cast<char*>(utf8.data());
+    size_t inLeft = utf8.size();
+    char* o = out.data();
+    size_t outLeft = out.size();
+    while (inLeft > 0) {
+        if (iconv(cd, &in, &inLeft, &o, &outLeft) == static_cast<size_t>(-1)) {
+            if (errno == E2BIG) throw std::runtime_error("iconv output buffer");
+            if (badOffset) *badOffset = static_cast<size_t>(in - utf8.data());
+            return false;
+        }
+    }
+    out.resize(out.size() - outLeft);
+    sjis = std::move(out);
+    return true;
+}
+
+bool sjisCharToUtf8(const uint8_t* bytes, int length, std::string& utf8, bool* exact) {
+    if (exact) *exact = false;
+    iconv_t cd = fromSjis();
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char inBuf[2] = {static_cast<char>(bytes[0]), length > 1 ? static_cast<char>(bytes[1]) : '\0'};
+    char outBuf[16];
+    char* in = inBuf;
+    size_t inLeft = static_cast<size_t>(length);
+    char* o = outBuf;
+    size_t outLeft = sizeof outBuf;
+    if (iconv(cd, &in, &inLeft, &o, &outLeft) == static_cast<size_t>(-1) || inLeft != 0) return false;
+    if (iconv(cd, nullptr, nullptr, &o, &outLeft) == static_cast<size_t>(-1)) return false;
+    const std::string result(outBuf, sizeof outBuf - outLeft);
+    if (result.empty()) return false;
+    if (exact) {
+        std::string back;
+        *exact = utf8ToSjis(result, back) && back == std::string(inBuf, static_cast<size_t>(length));
+    }
+    utf8 += result;
+    return true;
+}
+
+std::string codePointName(char32_t c) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(c));
+    return buf;
+}

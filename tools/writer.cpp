@@ -1,0 +1,172 @@
+#include "writer.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "contentfile.h"
+#include "keyindex.h"
+#include "textdb.h"
+
+int32_t appendTextBlocks(std::vector<uint8_t>& image, const std::string& stream, int16_t textValue,
+                         uint8_t scrambleOffset) {
+    const auto first = static_cast<int32_t>((image.size() - kTcHeaderSize) / kTextBlockSize);
+    size_t blockStart = image.size();
+    image.resize(image.size() + kTextBlockSize, 0);
+    putLe16(&image[blockStart + kTextValueOffset], textValue);
+    size_t pos = blockStart + kHeaderBlockTextOffset;
+    size_t end = blockStart + kTextBlockSize;
+    auto pad = [&]() {
+        while (pos < end) image[pos++] = kFiller;
+    };
+    const auto* s = reinterpret_cast<const uint8_t*>(stream.data());
+    size_t i = 0;
+    while (i < stream.size()) {
+        const size_t length =
+            std::min<size_t>(static_cast<size_t>(streamItemLength(s[i], i + 1 < stream.size() ? s[i + 1] : 0)),
+                             stream.size() - i);
+        if (pos + length > end) {
+            pad();
+            const size_t next = image.size();
+            putLe32(&image[blockStart], static_cast<int32_t>((next - kTcHeaderSize) / kTextBlockSize));
+            image.resize(image.size() + kTextBlockSize, 0);
+            blockStart = next;
+            pos = blockStart + kDataBlockTextOffset;
+            end = blockStart + kTextBlockSize;
+        }
+        std::memcpy(&image[pos], s + i, length);
+        pos += length;
+        i += length;
+    }
+    if (pos < end) image[pos++] = kEndOfText;
+    pad();
+    putLe32(&image[blockStart], kNoBlock);
+    // Scramble the text parts of the new blocks.
+    for (size_t b = kTcHeaderSize + static_cast<size_t>(first) * kTextBlockSize; b < image.size(); b += kTextBlockSize) {
+        const size_t from = b + (b == kTcHeaderSize + static_cast<size_t>(first) * kTextBlockSize ? kHeaderBlockTextOffset
+                                                                                                  : kDataBlockTextOffset);
+        for (size_t k = from; k < b + kTextBlockSize; ++k) image[k] = static_cast<uint8_t>(image[k] + scrambleOffset);
+    }
+    return first;
+}
+
+std::vector<uint8_t> textDatabaseHeader(const CourseSource& course) {
+    std::vector<uint8_t> h(kTcHeaderSize, 0);
+    putLe16(&h[8], course.clickSpeed);
+    putLe16(&h[10], course.scrollSpeed);
+    putLe16(&h[12], course.squashSpeed);
+    putLe16(&h[14], course.printerMode);
+    h[16] = course.scrambleOffset;
+    return h;
+}
+
+std::vector<const SourceText*> textsInIndexOrder(const CourseSource& course) {
+    std::vector<const SourceText*> order;
+    for (const SourceText& t : course.texts) order.push_back(&t);
+    std::sort(order.begin(), order.end(), [](const SourceText* a, const SourceText* b) {
+        return static_cast<uint32_t>(a->key) < static_cast<uint32_t>(b->key);
+    });
+    return order;
+}
+
+namespace {
+
+bool writeWholeFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+bool removeOld(const std::string& path, std::string& error) {
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+        error = "cannot replace " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+void writeEntries(const std::vector<SourceEntry>& entries) {
+    writeCntntctl(static_cast<int16_t>(entries.size()));
+    for (size_t i = 0; i < entries.size(); ++i) {
+        setEntry(entries[i].key, entries[i].title.data(), entries[i].title.size());
+        writeCntntdat(static_cast<int16_t>(i));
+    }
+}
+
+}  // namespace
+
+bool writeCourse(const CourseSource& course, const std::string& outDir, std::string& error) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::create_directories(outDir, ec);
+    if (ec || !fs::is_directory(outDir)) {
+        error = "cannot create the directory " + outDir;
+        return false;
+    }
+    const auto path = [&](const char* name) { return (fs::path(outDir) / name).string(); };
+
+    // Text database.
+    const std::vector<const SourceText*> order = textsInIndexOrder(course);
+    std::vector<uint8_t> image = textDatabaseHeader(course);
+    std::vector<int32_t> firstBlocks;
+    for (const SourceText* t : order) {
+        if ((image.size() - kTcHeaderSize) / kTextBlockSize > 19000000) {
+            error = "the texts need more blocks than a database can address";
+            return false;
+        }
+        firstBlocks.push_back(appendTextBlocks(image, t->stream, t->value, course.scrambleOffset));
+    }
+    if (!writeWholeFile(path("k38text.dat"), image, error)) return false;
+
+    // Key index, built by the index module's own insertion.
+    const std::string indexPath = path("k38text.idx");
+    if (!removeOld(indexPath, error)) return false;
+    const FileAccess savedAccess = keyIndex.access;
+    const bool savedCreate = keyIndex.createMissing;
+    keyIndex.access = FileAccess::ReadWrite;
+    keyIndex.createMissing = true;
+    setIndexPath(indexPath.c_str());
+    setIndexKeyLength(0, 4);
+    indexOp('O', nullptr, 0, 0);
+    for (size_t i = 0; i < order.size(); ++i) {
+        uint8_t key[4];
+        packKey32(order[i]->key, key);
+        indexOp('I', key, firstBlocks[i], 0);
+    }
+    indexOp('C', nullptr, 0, 0);
+    keyIndex.access = savedAccess;
+    keyIndex.createMissing = savedCreate;
+
+    // Content files: created empty, then written record by record.
+    const std::string mai = path("k38cntnt.mai");
+    const std::string apd = path("k38cntnt.apd");
+    for (const std::string& p : {mai, apd}) {
+        if (!writeWholeFile(p, {}, error)) return false;
+    }
+    openContentFiles(mai.c_str(), apd.c_str(), FileAccess::ReadWrite);
+    selectContentFile(MainContentFile);
+    writeEntries(course.mainEntries);
+    selectContentFile(MockContentFile);
+    writeEntries(course.apdEntries);
+    closeContentFiles();
+
+    if (course.hasPrologue) {
+        std::vector<uint8_t> prologue;
+        for (const std::string& line : course.prologue) {
+            prologue.insert(prologue.end(), line.begin(), line.end());
+            prologue.push_back('\r');
+            prologue.push_back('\n');
+        }
+        if (!writeWholeFile(path("CONSTTN.DAT"), prologue, error)) return false;
+    }
+    return true;
+}
