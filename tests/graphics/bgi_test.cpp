@@ -195,6 +195,24 @@ TEST_F(Bgi, RectangleAndDrawpolyDrawOutlinesOnly) {
               "0002");
 }
 
+TEST_F(Bgi, ThickRectangleIsFourThickLines) {
+    // Each side is a thick line of its own: the outer corner pixels stay empty.
+    setcolor(6);
+    setlinestyle(SOLID_LINE, 0, THICK_WIDTH);
+    rectangle(2, 2, 9, 7);
+    EXPECT_EQ(picture(0, 0, 11, 9),
+              "000000000000\n"
+              "006666666600\n"
+              "066666666660\n"
+              "066666666660\n"
+              "066600006660\n"
+              "066600006660\n"
+              "066666666660\n"
+              "066666666660\n"
+              "006666666600\n"
+              "000000000000");
+}
+
 TEST_F(Bgi, FarAwayLinesCostNothingAndDrawTheirVisiblePart) {
     setcolor(4);
     line(-2000000000, 100, 2000000000, 100);

@@ -66,15 +66,32 @@ TEST_F(Graphics, SetPaletteEntryRecoloursWhatIsDrawn) {
     EXPECT_EQ(vm.rgb[6][2], 1);
     EXPECT_EQ(paletteTable.entry[6].red, 7);
     EXPECT_EQ(vm.rgb[7][0], 11) << "other colours keep theirs";
-    // The text's pixels are in colour 6: they show the new colour.
+    // What the screen shows: the text's pixels in the new colour 6, the bar in the
+    // new colour 5, the rest in colour 0.
+    static uint32_t shown[GFX_H * GFX_W];
+    compose(shown);
     int inText = 0;
     for (int y = 10; y < 58; ++y)
-        for (int x = 10; x < 58; ++x) inText += vm.gfx[y][x] == 6;
-    EXPECT_GT(inText, 0);
+        for (int x = 10; x < 58; ++x) {
+            const uint32_t want = vm.gfx[y][x] == 6 ? 0x773311u : 0x000000u;
+            ASSERT_EQ(shown[y * GFX_W + x] & 0xFFFFFFu, want) << x << "," << y;
+            inText += vm.gfx[y][x] == 6;
+        }
+    EXPECT_GT(inText, 50);
+    EXPECT_EQ(shown[110 * GFX_W + 110] & 0xFFFFFFu, 0x002222u);
+    setPaletteEntry(6, 15, 15, 15);
+    compose(shown);
+    for (int y = 10; y < 58; ++y)
+        for (int x = 10; x < 58; ++x) {
+            if (vm.gfx[y][x] == 6) {
+                ASSERT_EQ(shown[y * GFX_W + x] & 0xFFFFFFu, 0xFFFFFFu) << x << "," << y;
+            }
+        }
     // applyPalette sends the whole table again.
     for (auto& rgb : vm.rgb) rgb[0] = rgb[1] = rgb[2] = 0;
     applyPalette();
-    EXPECT_EQ(vm.rgb[6][0], 7);
+    EXPECT_EQ(vm.rgb[5][1], 2);
+    EXPECT_EQ(vm.rgb[6][0], 15);
     EXPECT_EQ(vm.rgb[15][2], 15);
 }
 
@@ -246,6 +263,10 @@ TEST_F(Graphics, ScaledPrimitivesMakeTheirBgiCall) {
          [] { sector(260, 150, 30, 200, 50, 50); }},
         {"ellipse", [] { scaledEllipse(100, 50, 419, 249, 320, 200, 0, 360, 81); },
          [] { ellipse(260, 150, 0, 360, 40, 40); }},
+        {"ellipse in a flat box", [] { scaledEllipse(0, 0, 319, 99, 320, 200, 90, 270, 81); },
+         [] { ellipse(160, 50, 90, 270, 40, 20); }},
+        {"sector in a flat box", [] { scaledSector(0, 0, 319, 99, 320, 200, 10, 100, 81); },
+         [] { sector(160, 50, 10, 100, 40, 20); }},
         {"fillellipse", [] { scaledFillEllipse(100, 50, 419, 249, 320, 200, 81, 41); },
          [] { fillellipse(260, 150, 40, 20); }},
         {"drawpoly", [] {
