@@ -4,6 +4,7 @@
 #include "pc98.h"
 
 EndingBox endingBox;
+int endingFrames = 0;
 
 void startEnding() {
     initGraphics();
@@ -30,7 +31,9 @@ void endingFrame(const EndingBox& box, int i, int* left, int* top, int* right) {
 int runEnding() {
     startEnding();
     int sky = endingBox.skyFlag == 1 ? 10 : 11;
+    endingFrames = 0;
     for (int i = 1;; ++i) {
+        endingFrames = i;
         int left, top, right;
         endingFrame(endingBox, i, &left, &top, &right);
         drawLogo(left, top, right, sky, 15, 6, 5, 0);

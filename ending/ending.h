@@ -8,6 +8,7 @@ struct EndingBox {
     short skyFlag;
 };
 extern EndingBox endingBox;
+extern int endingFrames;  // frames of the zoom drawn by the last runEnding
 
 // Milliseconds each frame of the zoom stays on the screen.
 constexpr unsigned ENDING_FRAME_MS = 33;
