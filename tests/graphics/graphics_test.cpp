@@ -340,7 +340,7 @@ void recordOom(const char* message) { oomMessage = message; }
 
 // In a child process with its address space capped, so that a buffer for 2^28
 // points cannot be had: reports what the routine got and whether anything was drawn.
-void drawPolyWithoutMemory() {
+[[maybe_unused]] void drawPolyWithoutMemory() {
     rlimit lim{size_t(512) << 20, size_t(512) << 20};
     setrlimit(RLIMIT_AS, &lim);
     setOutOfMemoryRoutine(recordOom);
@@ -363,7 +363,7 @@ TEST_F(Graphics, ScaledDrawPolyWithoutMemoryReportsAndDrawsNothing) {
 
 // By default the message goes to the console (the text plane once the screen is
 // in use), and the program goes on.
-void drawPolyWithoutMemoryByDefault() {
+[[maybe_unused]] void drawPolyWithoutMemoryByDefault() {
     ensure_screen();
     rlimit lim{size_t(512) << 20, size_t(512) << 20};
     setrlimit(RLIMIT_AS, &lim);
