@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Runs the benchmarks: every Google Benchmark program under build/bench, then the
+# idle measurement of the window host under Xvfb.
+set -euo pipefail
+cd "$(dirname "$0")"
+. scripts/deps.sh
+kenpo_install_deps
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKENPO_BENCH=ON >/dev/null
+cmake --build build -j"$(nproc)"
+for b in $(find build/bench -type f -name '*_bench' -perm -u+x | sort); do
+    echo "== $b"
+    "$b" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+done
+echo "== idle cost in a real window"
+xvfb-run -a -s "-screen 0 1400x900x24" bench/platform/idle.sh build
