@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <cstdio>
@@ -19,12 +20,13 @@ namespace {
 
 struct Sdl {
     SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;
-    std::vector<uint32_t> pixels;
+    SDL_Surface* picture = nullptr;  // 640 x 400, what the machine shows
+    SDL_Rect shown{0, 0, GFX_W, GFX_H};  // where the picture lies in the window
+    int scale = 1;
     uint32_t shownChanges = 0;
     uint64_t lastPresent = 0;
     uint64_t nextPoll = 0;
+    uint64_t lastPump = 0;
     uint64_t start = 0;
     SDL_AudioDeviceID audio = 0;
     std::string title;
@@ -33,18 +35,32 @@ struct Sdl {
 uint64_t nowMs() { return SDL_GetTicks64() - sdl.start; }
 long nowSeconds() { return (long)std::time(nullptr); }
 
+// The picture is scaled by a whole factor with nearest-neighbour pixels and
+// centred in the window, so it stays sharp at any window size. Drawing goes to the
+// window surface: no GPU driver is needed, and none is loaded.
 void present(bool force) {
-    if (!sdl.renderer) return;
+    if (!sdl.window) return;
     uint64_t now = SDL_GetTicks64();
     if (sdl.shownChanges == vm.changes && !force) return;
     if (!force && now - sdl.lastPresent < 16) return;  // at most the display's rate
-    compose(sdl.pixels.data());
-    SDL_UpdateTexture(sdl.texture, nullptr, sdl.pixels.data(), GFX_W * 4);
-    SDL_RenderClear(sdl.renderer);
-    SDL_RenderCopy(sdl.renderer, sdl.texture, nullptr, nullptr);
-    SDL_RenderPresent(sdl.renderer);
+    SDL_Surface* win = SDL_GetWindowSurface(sdl.window);
+    if (!win) return;
+    compose(static_cast<uint32_t*>(sdl.picture->pixels));
+    int s = std::min(win->w / GFX_W, win->h / GFX_H);
+    sdl.scale = s < 1 ? 1 : s;
+    sdl.shown = SDL_Rect{(win->w - GFX_W * sdl.scale) / 2, (win->h - GFX_H * sdl.scale) / 2, GFX_W * sdl.scale,
+                         GFX_H * sdl.scale};
+    SDL_FillRect(win, nullptr, SDL_MapRGB(win->format, 0, 0, 0));
+    SDL_BlitScaled(sdl.picture, nullptr, win, &sdl.shown);
+    SDL_UpdateWindowSurface(sdl.window);
     sdl.shownChanges = vm.changes;
     sdl.lastPresent = now;
+}
+
+// Window coordinates to screen pixels.
+void toScreen(int wx, int wy, int* x, int* y) {
+    *x = (wx - sdl.shown.x) / sdl.scale;
+    *y = (wy - sdl.shown.y) / sdl.scale;
 }
 
 void snapshot() {
@@ -110,11 +126,18 @@ void pump() {
             type_sjis(sj);
             break;
         }
-        case SDL_MOUSEMOTION: mouse_move(e.motion.x, e.motion.y); break;
+        case SDL_MOUSEMOTION: {
+            int x, y;
+            toScreen(e.motion.x, e.motion.y, &x, &y);
+            mouse_move(x, y);
+            break;
+        }
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
             if (e.button.button == SDL_BUTTON_LEFT || e.button.button == SDL_BUTTON_RIGHT) {
-                mouse_move(e.button.x, e.button.y);
+                int x, y;
+                toScreen(e.button.x, e.button.y, &x, &y);
+                mouse_move(x, y);
                 mouse_button(e.button.button == SDL_BUTTON_LEFT ? 0 : 1, e.type == SDL_MOUSEBUTTONDOWN);
             }
             break;
@@ -128,15 +151,21 @@ void pump() {
 }
 
 void poll(bool empty) {
-    pump();
-    present(false);
+    // Events are fetched every other millisecond at most: a fetch asks the window
+    // system, which costs more than a poll of the machine.
+    uint64_t t = nowMs();
+    if (!empty || t >= sdl.lastPump + 2) {
+        sdl.lastPump = t;
+        pump();
+        present(false);
+    }
     if (!empty) return;
     // One poll a millisecond on average, with a sleep only every few polls: a
     // timer wake-up every millisecond would cost more than the polling itself.
     uint64_t now = nowMs();
     if (sdl.nextPoll + 20 < now) sdl.nextPoll = now;
     sdl.nextPoll += options.pollMs;
-    if (sdl.nextPoll > now + 4) SDL_Delay((Uint32)(sdl.nextPoll - now));
+    if (sdl.nextPoll > now + 8) SDL_Delay((Uint32)(sdl.nextPoll - now));
 }
 
 void pause(unsigned ms) {
@@ -160,11 +189,13 @@ bool openDisplay(std::string* why) {
         *why = "neither DISPLAY nor WAYLAND_DISPLAY is set";
         return false;
     }
+    // The window surface of the video driver itself (shared memory on X11), not a
+    // GPU renderer behind it: the picture is small and changes seldom.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         *why = SDL_GetError();
         return false;
     }
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
     int scale = options.scale;
     Uint32 flags = SDL_WINDOW_RESIZABLE | (options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     sdl.window = SDL_CreateWindow(sdl.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, GFX_W * scale,
@@ -174,19 +205,14 @@ bool openDisplay(std::string* why) {
         SDL_Quit();
         return false;
     }
-    sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_PRESENTVSYNC);
-    if (!sdl.renderer) sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_SOFTWARE);
-    if (!sdl.renderer) {
+    sdl.picture = SDL_CreateRGBSurfaceWithFormat(0, GFX_W, GFX_H, 32, SDL_PIXELFORMAT_RGB888);
+    if (!sdl.picture) {
         *why = SDL_GetError();
         SDL_DestroyWindow(sdl.window);
         sdl.window = nullptr;
         SDL_Quit();
         return false;
     }
-    SDL_RenderSetLogicalSize(sdl.renderer, GFX_W, GFX_H);
-    SDL_RenderSetIntegerScale(sdl.renderer, SDL_TRUE);
-    sdl.texture = SDL_CreateTexture(sdl.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, GFX_W, GFX_H);
-    sdl.pixels.assign(GFX_W * GFX_H, 0);
     SDL_ShowCursor(SDL_DISABLE);  // the machine draws its own pointer
     SDL_StartTextInput();
     sdl.nextPoll = nowMs();
@@ -197,11 +223,10 @@ bool openDisplay(std::string* why) {
 void closeDisplay() {
     if (!sdl.window) return;
     if (sdl.audio) SDL_CloseAudioDevice(sdl.audio);
-    SDL_DestroyTexture(sdl.texture);
-    SDL_DestroyRenderer(sdl.renderer);
+    SDL_FreeSurface(sdl.picture);
+    sdl.picture = nullptr;
     SDL_DestroyWindow(sdl.window);
     sdl.window = nullptr;
-    sdl.renderer = nullptr;
     SDL_Quit();
 }
 
