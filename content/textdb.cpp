@@ -101,11 +101,11 @@ bool nextStreamItem(TextStream& s, StreamItem& item) {
                 s.ended = true;
                 break;
             }
-            // Every block of a chain is a different block of the file; a chain
-            // with more blocks than the file has must come back to one of them.
-            if (s.blocksRead >= textDatabase.blockCount) contentFatal("fread in tdd_read()");
             if (s.beforeDataBlock) s.beforeDataBlock();
             tdd_read(s.nextBlock);
+            // Every block of a chain is a different block of the file; a chain
+            // with more blocks than the file has must have come back to one.
+            if (s.blocksRead >= textDatabase.blockCount) contentFatal("fread in tdd_read()");
             s.part = textDatabase.dataBlock + kDataBlockTextOffset;
             s.pos = 0;
             s.size = kDataBlockTextSize;
