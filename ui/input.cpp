@@ -1,0 +1,160 @@
+// The key stream: keyboard bytes and mouse polls turned into key codes, the
+// enable table, and the idle hook run on every poll.
+#include "ui/input.h"
+
+#include <cstring>
+
+#include "pc98.h"
+#include "ui/boxes.h"
+#include "ui/buttons.h"
+#include "ui/cursor.h"
+#include "ui/mouse.h"
+#include "ui/windows.h"
+
+using namespace pc98;
+
+int buttonBarRow = 24;
+
+namespace {
+
+constexpr int IDLE_VECTOR = 0x0A;
+constexpr int SHIFT_JIS_PREFIX = 0x1D;  // the redefined special keys send 1Dh, code
+
+InputState privateInput;
+InputState* active = &privateInput;
+
+// The routine that setIdleHook replaced, and the vector as the program found it.
+IdleHook idleSlot = nullptr;
+IdleHook originalIdle = nullptr;
+bool idleTouched = false;
+
+void doNothing() {}
+
+bool leadByte(int b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+
+}  // namespace
+
+int keySlot(KeyCode code) {
+    const int c = int(code);
+    if (c < 0) return c + 2 >= 0 ? c + 2 : -1;
+    switch (c) {
+    case 1: return 2;
+    case 3: return 3;
+    case 8: return 4;
+    case 9: return 5;
+    case 13: return 6;
+    case 27: return 7;
+    case 28: return 8;
+    case 127: return 29;
+    default: break;
+    }
+    if (c >= 30 && c <= 49) return c - 21;
+    if (c >= 50 && c <= 54) return c - 20;
+    if (c < 32) return 35;
+    return -1;
+}
+
+KeyCode getKey(char* buffer, InputState& state) {
+    runIdleHook();
+    if (kbhit()) {
+        const int b = getch() & 0xFF;
+        if (leadByte(b)) {
+            buffer[0] = char(b);
+            buffer[1] = char(getch());
+            buffer[2] = 0;
+            return KeyCode::Char;
+        }
+        if (b == SHIFT_JIS_PREFIX) return KeyCode(getch() & 0xFF);
+        if (b < 0x20 || b == 0x7F) return KeyCode(b);
+        buffer[0] = char(b);
+        buffer[1] = 0;
+        return KeyCode::Char;
+    }
+    if (mouseState.enabled != '1') return KeyCode::None;
+    const KeyCode r = pollMouse();
+    if (r == KeyCode::LeftClick) return mapClick(state);
+    return r;
+}
+
+int acceptKey(KeyCode code, InputState& state) {
+    const int slot = keySlot(code);
+    if (slot < 0 || state.keyEnabled[slot] != 1) return 0;
+    state.lastKey = code;
+    const int c = int(code);
+    if (c >= int(KeyCode::F1) && c <= int(KeyCode::F10)) pressButton(c - 31);
+    return 1;
+}
+
+int setKeyEnable(int value, KeyCode code, InputState& state) {
+    if (code == AllKeys) {
+        std::memset(state.keyEnabled, value, sizeof state.keyEnabled);
+        return 0;
+    }
+    const int slot = keySlot(code);
+    if (slot < 0) return -1;
+    state.keyEnabled[slot] = uint8_t(value);
+    return 0;
+}
+
+int saveKeyEnables(uint8_t area[KEY_SLOTS], const InputState& state) {
+    std::memcpy(area, state.keyEnabled, KEY_SLOTS);
+    return 0;
+}
+
+int restoreKeyEnables(const uint8_t area[KEY_SLOTS], InputState& state) {
+    std::memcpy(state.keyEnabled, area, KEY_SLOTS);
+    return 0;
+}
+
+KeyCode escapeIfOutside(InputState& state) {
+    const CellRect r = levelRect(topLevel());
+    const int c = mouseState.column, w = mouseState.row;
+    const bool inside = c >= r.left && c <= r.right && w >= r.top && w <= r.bottom;
+    if (!inside && acceptKey(KeyCode::Escape, state)) return KeyCode::Escape;
+    return state.lastKey;
+}
+
+int isUncovered(int column, int row) {
+    for (int l = 1; l <= topLevel(); ++l) {
+        const CellRect r = levelRect(l);
+        if (column >= r.left && column <= r.right && row >= r.top && row <= r.bottom) return 0;
+    }
+    return 1;
+}
+
+int initInput(InputState& state, IdleHook routine) {
+    active = &state;
+    setIdleHook(routine ? routine : doNothing);
+    bios_cursor(false);
+    textCursor.visible = 0;
+    buttonBarRow = 24;
+    messagePosition = {23, 1};
+    boxColours = {0, 2, 3, 15, 14};
+    setKeyEnable(0, AllKeys, state);
+    setKeyEnable(1, KeyCode::LeftClick, state);
+    setKeyEnable(1, KeyCode::RightClick, state);
+    return 0;
+}
+
+InputState& activeInput() { return *active; }
+
+int setIdleHook(IdleHook routine) {
+    if (!idleTouched) {
+        originalIdle = getvect(IDLE_VECTOR);
+        idleTouched = true;
+    }
+    idleSlot = getvect(IDLE_VECTOR);
+    setvect(IDLE_VECTOR, routine);
+    return 0;
+}
+
+int restoreIdleHook() {
+    setvect(IDLE_VECTOR, idleSlot);
+    return 0;
+}
+
+void runIdleHook() { callvect(IDLE_VECTOR); }
+
+void restoreOriginalIdleHook() {
+    if (idleTouched) setvect(IDLE_VECTOR, originalIdle);
+}

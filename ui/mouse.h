@@ -1,0 +1,37 @@
+// The mouse: driver detection, the arrow pointer, and the poll that turns button
+// presses into click codes, with double clicks counted in polls.
+#pragma once
+#include <cstdint>
+
+#include "ui/input.h"
+
+// Counters stop growing here; it is also their start, so that the first press
+// after initMouse is a single click.
+constexpr int32_t MOUSE_COUNTER_CAP = 100000000;
+
+struct MouseState {
+    int x = 0, y = 0;           // pixel position from the last poll
+    int column = 1, row = 1;    // text cell under the pointer, 1-based
+    char enabled = '0';         // '1' = a driver is there and the learner uses it
+    int32_t leftCounter = MOUSE_COUNTER_CAP;   // polls since the last single click
+    int32_t rightCounter = MOUSE_COUNTER_CAP;
+    int32_t doubleClickLimit = 400;  // a second press below this count is a double click
+    int lastClickColumn = -1, lastClickRow = -1;  // cell of the last press of either button
+};
+extern MouseState mouseState;
+
+// 16 rows of two bytes: the pointer's shape, hot spot at its top-left pixel.
+extern const uint8_t arrowPattern[32];
+
+// Graphics display on, driver reset; with a driver, the arrow pointer and the
+// counters. mouseState.enabled says whether a driver was found.
+int initMouse();
+// Pointer on / off (nested: each hide wants its show); nothing while the mouse is off.
+int showMouse();
+int hideMouse();
+// One poll of the driver: a click, double-click or held code, None when nothing
+// happened, 0 while the mouse is off. Used by getKey.
+KeyCode pollMouse();
+// A left click on an enabled, uncovered button of the bar becomes that button's
+// function key; any other left click stays LeftClick.
+KeyCode mapClick(InputState& state);
