@@ -89,15 +89,15 @@ TEST_F(KeyIndexTest, RandomInsertsAndDeletesAgreeWithAMap) {
         uint32_t keyRange;
         std::vector<int> phases;  // steps that mostly insert (> 0) or mostly delete (< 0)
         int minDepth;             // levels the tree reaches on the way
+        bool ascending = false;   // growth by ascending inserts alone: half-full nodes, a deeper tree
     };
     // Phases that grow, shrink to nothing and grow again, so that splits,
-    // borrowing, merging, root changes and the free list all take turns; the
-    // last run grows a tree of four levels.
+    // borrowing, merging, root changes and the free list all take turns.
     const Run runs[] = {
         {1, 1500, {900, -1100, 700, -300, 600, -2000, 400}, 3},
         {2, 1500, {900, -1100, 700, -300, 600, -2000, 400}, 3},
         {3, 300, {400, -200, 300, -500, 200}, 2},
-        {4, 40000, {4000, -5000, 1500}, 4},
+        {4, 40000, {3500, -4500, 1000}, 4, true},
     };
     for (const Run& run : runs) {
         const uint32_t seed = run.seed;
@@ -110,8 +110,9 @@ TEST_F(KeyIndexTest, RandomInsertsAndDeletesAgreeWithAMap) {
         for (int phase : run.phases) {
             const bool growing = phase > 0;
             for (int s = 0; s < std::abs(phase); ++s, ++steps) {
-                const bool insert = growing ? rng() % 4 != 0 : rng() % 4 == 0;
-                int32_t k = static_cast<int32_t>(rng() % run.keyRange);
+                const bool insert = growing ? (run.ascending || rng() % 4 != 0) : rng() % 4 == 0;
+                int32_t k = static_cast<int32_t>(run.ascending && insert ? (steps * 7 + rng() % 9) % run.keyRange
+                                                                         : rng() % run.keyRange);
                 if (rng() % 16 == 0) k = -static_cast<int32_t>(rng() % 50) - 1;  // negative keys sort last
                 if (insert) {
                     const auto v = static_cast<int32_t>(rng() % 100000);
