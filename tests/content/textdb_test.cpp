@@ -199,7 +199,7 @@ TEST_F(TextDbTest, DamagedDatabasesEndInTheReadersFailureText) {
         {"negative data block", [] { return rawDatabase(0, 0, 0, 1, 0, {hb(rep('a', 94), -2)}); }, 0, "fseek in tdd_read()"},
         {"chain to itself", [] { return rawDatabase(0, 0, 0, 1, 0, {hb(rep('a', 94), 1), db(rep('b', 100), 1)}); }, 0, "fread in tdd_read()"},
         {"chain back to the header block", [] { return rawDatabase(0, 0, 0, 1, 5, {hb(rep('a', 94), 1), db(rep('b', 100), 2), db(rep('c', 100), 0)}); }, 0, "fread in tdd_read()"},
-        {"last block cut short", [] { Bytes b = rawDatabase(0, 0, 0, 1, 0, {hb(rep('a', 94), 1), db(str("b\x02"))}); b.resize(b.size() - 1); return b; }, 0, "fread in tdd_read()"},
+        {"last block cut short", [] { Bytes b = rawDatabase(0, 0, 0, 1, 0, {hb(rep('a', 94), 1), db(str("b\x02"))}); b.pop_back(); return b; }, 0, "fread in tdd_read()"},
     };
     for (const FailureCase& c : cases) {
         open(c.make());
