@@ -131,6 +131,11 @@ void runExitRoutines() {
 void endProgram(int status) {
     if (ending) pc98::exit(status);  // a failure on the way out: leave at once
     ending = true;
+    restoreMachine();
+    pc98::exit(status);
+}
+
+void restoreMachine() {
     runExitRoutines();
     hideMouse();
     closegraph();
@@ -149,5 +154,4 @@ void endProgram(int status) {
     window(1, 1, TEXT_COLS, TEXT_ROWS);
     setTextColour(37, 0);
     con_puts("\033[>5l");
-    pc98::exit(status);
 }

@@ -38,5 +38,7 @@ void runExitRoutines();
 // Undoes what the toolkit changed on the machine: the exit routines run, the
 // pointer goes, the graphics plane is closed, the idle, STOP, CTRL+C and
 // critical-error hooks are removed, the function keys are restored and the DOS
-// cursor is shown again. Then the program ends with the status.
+// cursor is shown again.
+void restoreMachine();
+// restoreMachine, then the program ends with the status.
 [[noreturn]] void endProgram(int status);
