@@ -110,6 +110,7 @@ struct Toolkit : ::testing::Test {
         installSystemHooks();
         initWindows();
         initMouse();
+        pc98::mouse_move(639, 0);  // out of the way of the windows under test
         input = InputState{};
         initInput(input, nullptr);
         buttonBarRow = 25;
