@@ -122,8 +122,14 @@ bool nextStreamItem(TextStream& s, StreamItem& item) {
             s.ended = true;
             break;
         }
+        // A double-byte character or a control sequence is taken from this block
+        // alone; one that the block cuts short is dropped with the block's rest.
         const int avail = s.size - s.pos;
-        const int length = b == kLineEnd ? 1 : (avail >= 2 ? streamItemLength(b, s.part[s.pos + 1]) : (b == kControl || isLeadByte(b) ? 2 : 1));
+        int length = 1;
+        if (b == kControl)
+            length = avail >= 2 ? controlLength(s.part[s.pos + 1]) : 2;
+        else if (isLeadByte(b))
+            length = 2;
         if (length > avail) {
             ++s.cutItems;
             s.pos = s.size;
