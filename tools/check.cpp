@@ -37,9 +37,9 @@ std::string diagnoseChain(int32_t first) {
     int32_t n = first;
     for (;;) {
         const int32_t offset = blockOffset(n);
-        if (offset < 0) return "block " + std::to_string(n) + " lies before the start of the file";
+        if (offset < 0) return "block " + std::to_string(n) + " lies outside the file";
         if (offset + static_cast<int64_t>(kTextBlockSize) > textDatabase.fileSize)
-            return "block " + std::to_string(n) + " lies beyond the end of the file";
+            return "block " + std::to_string(n) + " lies outside the file";
         if (!seen.insert(n).second) return "the chain comes back to block " + std::to_string(n);
         uint8_t raw[4];
         if (readAt(textDatabase.file, raw, 4, offset) != 4) return "block " + std::to_string(n) + " cannot be read";
