@@ -6,7 +6,8 @@
 #include <unistd.h>
 
 int openStoreFile(const char* path, FileAccess access) {
-    const int flags = (access == FileAccess::ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC;
+    // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below.
+    const int flags = (access == FileAccess::ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK;
     int fd;
     do {
         fd = ::open(path, flags);
@@ -18,6 +19,7 @@ int openStoreFile(const char* path, FileAccess access) {
         errno = EINVAL;
         return -1;
     }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
 }
 

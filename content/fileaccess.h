@@ -1,4 +1,5 @@
-// Low-level file access shared by the three parts of the content store.
+// Low-level file access shared by the text database, the key index and the
+// content files.
 #pragma once
 #include <cstddef>
 #include <cstdint>

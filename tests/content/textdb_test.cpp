@@ -1,5 +1,6 @@
 // The text database reader on databases laid out byte by byte in the test.
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -211,6 +212,9 @@ TEST_F(TextDbTest, DamagedDatabasesEndInTheReadersFailureText) {
 TEST_F(TextDbTest, OpeningAndHeaderFailures) {
     EXPECT_EQ(failureOf([&] { tcd_open(dir.file("missing.dat").c_str()); }), "fopen in tcd_open");
     EXPECT_EQ(failureOf([&] { tcd_open(dir.path.c_str()); }), "fopen in tcd_open") << "a directory";
+    const std::string fifo = dir.file("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(failureOf([&] { tcd_open(fifo.c_str()); }), "fopen in tcd_open") << "a pipe, without waiting for a writer";
     writeFile(path, Bytes(16, 0));
     EXPECT_EQ(failureOf([&] {
                   tcd_open(path.c_str());
