@@ -217,6 +217,19 @@ void resetToTop() {
     setTextWindowOf(t);
 }
 
+// Level 0 as initWindows sets it up, without clearing anything: for a box
+// shown before the window system was started (an early fatal error).
+void ensureBaseScreen() {
+    if (windowStack.handleInUse[1]) return;
+    WindowLevel& base = windowStack.level[0];
+    base = WindowLevel{};
+    base.handle = 1;
+    base.right = TEXT_COLS;
+    base.bottom = TEXT_ROWS;
+    base.left = base.top = 1;
+    windowStack.handleInUse[1] = true;
+}
+
 }  // namespace
 
 // ------------------------------------------------------------------ queries
@@ -317,6 +330,7 @@ int closeAllWindows() {
 int openWindow(int left, int top, int right, int bottom, WindowKind kind, int frameColour, int fillColour) {
     WindowStack& st = windowStack;
     if (st.top >= MAX_WINDOWS) return -1;
+    ensureBaseScreen();
     setTextColour(30, 0);
     // Text: what the window covers, then its cleared rectangle.
     WindowLevel& w = st.level[st.top + 1];

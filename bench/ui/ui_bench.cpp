@@ -1,0 +1,64 @@
+// Speed of the window stack and of the dragged outline: a full-screen framed
+// window opened and closed, a window closed under others, and one inverted
+// outline of the whole screen, which must be drawn between two mouse polls.
+#include <benchmark/benchmark.h>
+
+#include "graphics.h"
+#include "host.h"
+#include "machine.h"
+#include "ui/input.h"
+#include "ui/mouse.h"
+#include "ui/windows.h"
+
+namespace {
+
+void freshScreen() {
+    std::string err;
+    pc98::headless_parse("wait 999999999", "bench", &err);
+    pc98::headless_install();
+    pc98::machine_reset();
+    int driver = pc98::DETECT, mode = 0;
+    pc98::initgraph(&driver, &mode, "");
+    initWindows();
+    initMouse();
+    static InputState input;
+    initInput(input, nullptr);
+    for (int y = 0; y < pc98::GFX_H; ++y)
+        for (int x = 0; x < pc98::GFX_W; ++x) pc98::vm.gfx[y][x] = uint8_t((x / 8 + y / 16) & 15);
+}
+
+void BM_OpenCloseFullScreenFramed(benchmark::State& state) {
+    freshScreen();
+    for (auto _ : state) {
+        const int h = openWindow(1, 1, 80, 25, WindowKind::Framed, 2, 0);
+        closeWindow(h);
+        benchmark::DoNotOptimize(pc98::vm.gfx[200][320]);
+    }
+}
+BENCHMARK(BM_OpenCloseFullScreenFramed)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
+// The lowest of three windows closed: the two above are lifted and laid back.
+void BM_CloseUnderTwoOthers(benchmark::State& state) {
+    freshScreen();
+    for (auto _ : state) {
+        const int a = openWindow(1, 1, 60, 20, WindowKind::Framed, 2, 0);
+        openWindow(10, 5, 70, 22, WindowKind::Framed, 3, 1);
+        openWindow(20, 8, 80, 25, WindowKind::Panel, 6, 7);
+        closeWindow(a);
+        closeAllWindows();
+    }
+}
+BENCHMARK(BM_CloseUnderTwoOthers)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
+void BM_InvertFrameFullScreen(benchmark::State& state) {
+    freshScreen();
+    for (auto _ : state) {
+        invertFrame(0, 0, 639, 399);
+        benchmark::DoNotOptimize(pc98::vm.gfx[0][0]);
+    }
+}
+BENCHMARK(BM_InvertFrameFullScreen)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
+}  // namespace
+
+BENCHMARK_MAIN();
