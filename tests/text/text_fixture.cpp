@@ -49,6 +49,10 @@ void TextFixture::start(const std::string& text) {
     pc98::machine_reset();
     int driver = pc98::DETECT, mode = 0;
     pc98::initgraph(&driver, &mode, "");
+    installBreakHandler();
+    saveFunctionKeys();
+    redefineSpecialKeys();
+    installSystemHooks();
     initWindows();
     initMouse();
     input = InputState{};

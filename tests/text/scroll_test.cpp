@@ -1,0 +1,344 @@
+// The text-window loop on the headless machine: keys, clicks and held buttons,
+// the block move of the text plane, and the page cache behind the view.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "pc98.h"
+#include "text_fixture.h"
+#include "ui/mouse.h"
+#include "ui/windows.h"
+
+using namespace texttest;
+
+namespace {
+
+std::string lineName(int i) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "L%03d", i);
+    return buf;
+}
+
+std::string numberedText(int count) {
+    std::string body;
+    for (int i = 0; i < count; ++i) body += lineName(i) + "\n";
+    return body;
+}
+
+struct Scrolling : TextFixture {
+    // The choices window as start-up makes it: 18 rows, 30 slots, clicks in the
+    // bottom rows scroll forward, in the top rows back.
+    TextWindow& choices(int lines, int cacheLines = 30, int top = 5, int bottom = 22) {
+        course("@text 100\n" + numberedText(lines));
+        TextWindow& w = window("txchc", 5, top, 78, bottom, cacheLines, 0, 2);
+        w.scrollRegions.left[0] = 1, w.scrollRegions.top[0] = 21, w.scrollRegions.right[0] = 64,
+        w.scrollRegions.bottom[0] = 25;
+        w.scrollRegions.left[1] = 1, w.scrollRegions.top[1] = 1, w.scrollRegions.right[1] = 80,
+        w.scrollRegions.bottom[1] = 5;
+        EXPECT_EQ(loadText(100, w), 0);
+        return w;
+    }
+
+    void enableOnly(std::initializer_list<KeyCode> codes) {
+        setKeyEnable(0, AllKeys, input);
+        for (KeyCode c : codes) setKeyEnable(1, c, input);
+    }
+
+    // Runs the loop once with this script; true when it returned (false: the
+    // script ran out while it was still polling).
+    bool run(TextWindow& w, const std::string& steps) {
+        script(steps);
+        return !untilScriptEnds([&] { runTextWindow(w); });
+    }
+
+    static int32_t firstLine(const TextWindow& w) { return lineOfSlot(w.firstRowSlot, w); }
+
+    // Every visible row on the screen shows its line, rows past the end blank.
+    static void expectView(const TextWindow& w, int first, int lastLine, const char* where = "") {
+        for (int r = 1; r <= w.visibleRows; ++r) {
+            const int line = first + r - 1;
+            const std::string want = line <= lastLine ? lineName(line) : "    ";
+            ASSERT_EQ(screenRow(w.top + r - 1, w.left, 4), want) << where << " row " << r;
+        }
+    }
+};
+
+TEST_F(Scrolling, DownOnATextThatFitsDrawsNothing) {
+    TextWindow& w = choices(5);
+    enableOnly({KeyCode::None});
+    input.lastKey = KeyCode::Return;
+    ASSERT_TRUE(run(w, "wait 1"));  // draws, then returns on the empty poll
+    expectView(w, 0, 4);
+    pc98::vm.text[5][6].ch = 'X';  // a mark inside the window, at row 2
+    ASSERT_TRUE(run(w, "key Down\nkey Down\nwait 1"));
+    EXPECT_EQ(pc98::vm.text[5][6].ch, 'X') << "the window was drawn again";
+    EXPECT_EQ(firstLine(w), 0);
+    EXPECT_EQ(scrollTextWindow(1, w), 0);
+    EXPECT_EQ(scrollTextWindow(w.visibleRows, w), 0);
+}
+
+TEST_F(Scrolling, UpAndRollDownAtTheStartDoNothing) {
+    TextWindow& w = choices(40);
+    drawTextRows(1, w.visibleRows, w);
+    pc98::vm.text[5][6].ch = 'X';
+    EXPECT_EQ(scrollTextWindow(-1, w), 0);
+    EXPECT_EQ(scrollTextWindow(-w.visibleRows, w), 0);
+    EXPECT_EQ(pc98::vm.text[5][6].ch, 'X');
+}
+
+TEST_F(Scrolling, RollUpNearTheEndMovesOnlyByWhatIsLeft) {
+    TextWindow& w = choices(40);  // lines 0 ... 39, 18 rows
+    enableOnly({KeyCode::Return});
+    ASSERT_TRUE(run(w, "key Down 19\nkey Return"));
+    EXPECT_EQ(firstLine(w), 19);  // the last row shows line 36: three are left
+    ASSERT_TRUE(run(w, "key RollUp\nkey Return"));
+    EXPECT_EQ(firstLine(w), 22);
+    expectView(w, 22, 39);
+    ASSERT_TRUE(run(w, "key RollUp\nkey Down\nkey Return"));
+    EXPECT_EQ(firstLine(w), 22);
+    ASSERT_TRUE(run(w, "key RollDown\nkey Return"));
+    EXPECT_EQ(firstLine(w), 4);
+    expectView(w, 4, 39);
+    ASSERT_TRUE(run(w, "key RollDown\nkey Return"));
+    EXPECT_EQ(firstLine(w), 0);
+    expectView(w, 0, 39);
+}
+
+TEST_F(Scrolling, OnlyTheRowsThatComeIntoViewAreDrawn) {
+    TextWindow& w = choices(60);
+    drawTextRows(1, w.visibleRows, w);
+    // Marks beside the line names, in rows 3 and 10 of the window.
+    pc98::vm.text[w.top + 2 - 1][20].ch = 'X';
+    pc98::vm.text[w.top + 9 - 1][20].ch = 'Y';
+    ASSERT_EQ(scrollTextWindow(1, w), 1);
+    // The block moved up one row with the marks; the new last row was drawn.
+    EXPECT_EQ(pc98::vm.text[w.top + 1 - 1][20].ch, 'X');
+    EXPECT_EQ(pc98::vm.text[w.top + 8 - 1][20].ch, 'Y');
+    expectView(w, 1, 59);
+    ASSERT_EQ(scrollTextWindow(-1, w), 1);
+    EXPECT_EQ(pc98::vm.text[w.top + 2 - 1][20].ch, 'X');
+    EXPECT_EQ(pc98::vm.text[w.top + 9 - 1][20].ch, 'Y');
+    expectView(w, 0, 59);
+    // A whole page is drawn afresh.
+    ASSERT_EQ(scrollTextWindow(w.visibleRows, w), 1);
+    EXPECT_NE(pc98::vm.text[w.top + 2 - 1][20].ch, 'X');
+    expectView(w, 18, 59);
+}
+
+// The view stays right however many rows the window shows of its cache: line
+// by line to the end and back, and by pages.
+TEST_F(Scrolling, VisibleLinesStayCachedWhateverTheCacheSize) {
+    struct Case {
+        int cacheLines, top, bottom;
+    } cases[] = {
+        {30, 5, 22},  // the choices window: 18 rows of 30 slots
+        {30, 3, 12},  // 10 rows, at least twice as many slots
+        {15, 3, 17},  // as many slots as rows
+        {20, 3, 13},  // 11 rows
+        {5, 3, 5},
+        {44, 3, 23},
+    };
+    for (const auto& c : cases) {
+        TearDown();
+        SetUp();
+        const int lines = 100;
+        TextWindow& w = choices(lines, c.cacheLines, c.top, c.bottom);
+        const int rows = w.visibleRows;
+        const std::string where = "cache " + std::to_string(c.cacheLines) + " rows " + std::to_string(rows);
+        drawTextRows(1, rows, w);
+        int first = 0;
+        for (; first + rows < lines; ++first) {
+            ASSERT_EQ(scrollTextWindow(1, w), 1) << where;
+            expectView(w, first + 1, lines - 1, where.c_str());
+        }
+        EXPECT_EQ(scrollTextWindow(1, w), 0) << where;
+        for (; first > 0; --first) {
+            ASSERT_EQ(scrollTextWindow(-1, w), 1) << where;
+            expectView(w, first - 1, lines - 1, where.c_str());
+        }
+        const int moves[] = {rows, rows, 1, rows, -1, -rows, 2, rows, rows, rows, rows, rows, -rows, -3, -rows};
+        for (int m : moves) {
+            const int want = std::max(0, std::min(first + m, lines - rows));
+            EXPECT_EQ(scrollTextWindow(m, w), want != first ? 1 : 0) << where;
+            first = want;
+            expectView(w, first, lines - 1, where.c_str());
+        }
+    }
+}
+
+TEST_F(Scrolling, RefillsReadABatchOfVisibleRowsWhenTheCacheAllows) {
+    TextWindow& w = choices(100, 30, 3, 12);  // 10 rows
+    for (int i = 0; i < 20; ++i) ASSERT_EQ(scrollTextWindow(1, w), 1);
+    EXPECT_EQ(w.topLine, 0);  // lines 20 ... 29 are still cached
+    ASSERT_EQ(scrollTextWindow(1, w), 1);
+    EXPECT_EQ(w.topLine, 10);  // ten more read at once
+    for (int i = 0; i < 9; ++i) ASSERT_EQ(scrollTextWindow(1, w), 1);
+    EXPECT_EQ(w.topLine, 10);
+    // Back again: the lines before the cache come in batches too.
+    for (int i = 0; i < 20; ++i) ASSERT_EQ(scrollTextWindow(-1, w), 1);
+    EXPECT_EQ(w.topLine, 10);
+    ASSERT_EQ(scrollTextWindow(-1, w), 1);
+    EXPECT_EQ(w.topLine, 0);
+    expectView(w, 9, 99);
+}
+
+TEST_F(Scrolling, AWindowMadeTallerShowsTheRightLines) {
+    TextWindow& w = choices(100, 30, 3, 12);  // 10 rows
+    for (int i = 0; i < 20; ++i) ASSERT_EQ(scrollTextWindow(1, w), 1);
+    w.bottom = 20;  // 18 rows now: lines 20 ... 37, beyond the cache
+    w.visibleRows = 18;
+    drawTextRows(1, w.visibleRows, w);
+    expectView(w, 20, 99);
+    ASSERT_EQ(scrollTextWindow(1, w), 1);
+    expectView(w, 21, 99);
+}
+
+TEST_F(Scrolling, ScrollingInsideAPopUpMovesItsOwnCells) {
+    course("@text 100\n" + numberedText(30));
+    const int handle = openWindow(10, 3, 70, 22, WindowKind::Framed, 2, 0);  // text area from (11, 4)
+    TextWindow& w = window("txhlp", 3, 2, 40, 11, 50, 15, 0);              // screen (13, 5) ... (50, 14)
+    ASSERT_EQ(loadText(100, w), 0);
+    drawTextRows(1, w.visibleRows, w);
+    EXPECT_EQ(screenRow(5, 13, 4), "L000");
+    ASSERT_EQ(scrollTextWindow(3, w), 1);
+    for (int r = 0; r < 10; ++r) EXPECT_EQ(screenRow(5 + r, 13, 4), lineName(3 + r)) << r;
+    EXPECT_EQ(screenRow(4, 13, 4), "    ");  // the row above the window is not touched
+    closeWindow(handle);
+}
+
+TEST_F(Scrolling, ClicksInTheScrollRegionsScrollAndOtherClicksReachTheScreen) {
+    TextWindow& w = choices(60);
+    enableOnly({KeyCode::LeftClick, KeyCode::Return, KeyCode::LeftDoubleClick});
+    // Region 0 (the bottom rows): a click scrolls and the loop goes on.
+    ASSERT_TRUE(run(w, "move 10 23\nclick\nkey Return"));
+    EXPECT_EQ(input.lastKey, KeyCode::Return);
+    EXPECT_EQ(firstLine(w), 1);
+    // A double click there: two movements.
+    ASSERT_TRUE(run(w, "move 12 24\ndblclick\nkey Return"));
+    EXPECT_EQ(firstLine(w), 3);
+    // Region 1 (the top rows): back.
+    ASSERT_TRUE(run(w, "move 40 2\nclick\nkey Return"));
+    EXPECT_EQ(firstLine(w), 2);
+    // Outside every region: the click ends the loop as LeftClick.
+    ASSERT_TRUE(run(w, "move 70 12\nclick"));
+    EXPECT_EQ(input.lastKey, KeyCode::LeftClick);
+    EXPECT_EQ(firstLine(w), 2);
+    EXPECT_EQ(mouseState.column, 70);
+    EXPECT_EQ(mouseState.row, 12);
+    // Column 65 of the bottom rows lies outside region 0.
+    ASSERT_TRUE(run(w, "release left\nmove 65 23\nclick"));
+    EXPECT_EQ(input.lastKey, KeyCode::LeftClick);
+    EXPECT_EQ(firstLine(w), 2);
+}
+
+TEST_F(Scrolling, PageRegionsScrollByPages) {
+    TextWindow& w = choices(60);
+    w.scrollRegions.left[2] = 70, w.scrollRegions.top[2] = 23, w.scrollRegions.right[2] = 80,
+    w.scrollRegions.bottom[2] = 25;
+    w.scrollRegions.left[3] = 70, w.scrollRegions.top[3] = 1, w.scrollRegions.right[3] = 80,
+    w.scrollRegions.bottom[3] = 2;
+    enableOnly({KeyCode::Return});
+    ASSERT_TRUE(run(w, "move 75 24\nclick\nkey Return"));
+    EXPECT_EQ(firstLine(w), 18);
+    // Region 1 covers the top rows too, and is tested first.
+    ASSERT_TRUE(run(w, "move 75 1\nclick\nkey Return"));
+    EXPECT_EQ(firstLine(w), 17);
+    w.scrollRegions.left[1] = -1, w.scrollRegions.top[1] = -1, w.scrollRegions.right[1] = -1,
+    w.scrollRegions.bottom[1] = -1;
+    ASSERT_TRUE(run(w, "move 75 1\nclick\nkey Return"));
+    EXPECT_EQ(firstLine(w), 0);
+}
+
+// The first line shown at every poll while the button is held.
+std::vector<int> shownAtPoll;
+TextWindow* watched = nullptr;
+void recordView() { shownAtPoll.push_back(lineOfSlot(watched->firstRowSlot, *watched)); }
+
+TEST_F(Scrolling, HoldingTheButtonScrollsEveryScrollDelayPlusOnePolls) {
+    for (int delay : {0, 2, 5}) {
+        TearDown();
+        SetUp();
+        TextWindow& w = choices(300);
+        enableOnly({KeyCode::Return});
+        scrollDelay = delay;
+        repeatCounter = 0;
+        watched = &w;
+        shownAtPoll.clear();
+        setIdleHook(recordView);
+        ASSERT_TRUE(run(w, "move 10 23\npress left\nwait 60\nrelease left\nkey Return"));
+        restoreIdleHook();
+        // The polls at which the view moved, and the gaps between them.
+        std::vector<int> moves;
+        for (size_t i = 1; i < shownAtPoll.size(); ++i) {
+            ASSERT_LE(shownAtPoll[i] - shownAtPoll[i - 1], 1) << "one line per movement";
+            if (shownAtPoll[i] != shownAtPoll[i - 1]) moves.push_back(int(i));
+        }
+        ASSERT_GE(moves.size(), 5u) << "delay " << delay;
+        for (size_t k = 1; k < moves.size(); ++k) EXPECT_EQ(moves[k] - moves[k - 1], delay + 1) << "delay " << delay;
+        EXPECT_EQ(firstLine(w), int(moves.size()));
+    }
+}
+
+TEST_F(Scrolling, MapScrollClickCountsHeldPollsOnlyInARegion) {
+    TextWindow& w = choices(60);
+    scrollDelay = 2;
+    repeatCounter = 0;
+    mouseState.column = 10, mouseState.row = 23;  // region 0
+    const KeyCode held[] = {KeyCode::None, KeyCode::None, KeyCode::CursorDown, KeyCode::None};
+    for (KeyCode want : held) EXPECT_EQ(mapScrollClick(KeyCode::LeftHeld, w), want);
+    EXPECT_EQ(repeatCounter, 1);
+    // Clicks scroll at once and leave the count alone.
+    EXPECT_EQ(mapScrollClick(KeyCode::LeftClick, w), KeyCode::CursorDown);
+    EXPECT_EQ(mapScrollClick(KeyCode::LeftDoubleClick, w), KeyCode::CursorDown);
+    EXPECT_EQ(repeatCounter, 1);
+    // Other codes pass unchanged, and so does the held button outside the regions.
+    EXPECT_EQ(mapScrollClick(KeyCode::RightClick, w), KeyCode::RightClick);
+    EXPECT_EQ(mapScrollClick(KeyCode::Return, w), KeyCode::Return);
+    mouseState.column = 70, mouseState.row = 12;
+    EXPECT_EQ(mapScrollClick(KeyCode::LeftHeld, w), KeyCode::LeftHeld);
+    EXPECT_EQ(repeatCounter, 1);
+    mouseState.column = 80, mouseState.row = 1;  // region 1
+    EXPECT_EQ(mapScrollClick(KeyCode::LeftClick, w), KeyCode::CursorUp);
+}
+
+TEST_F(Scrolling, ACharacterEndsTheLoopOnlyWhenCharIsEnabled) {
+    TextWindow& w = choices(60);
+    enableOnly({KeyCode::Return});
+    ASSERT_TRUE(run(w, "type a\nkey Return"));
+    EXPECT_EQ(input.lastKey, KeyCode::Return);
+    enableOnly({KeyCode::Char});
+    ASSERT_TRUE(run(w, "key Return\ntype 法"));
+    EXPECT_EQ(input.lastKey, KeyCode::Char);
+    EXPECT_EQ(std::string(w.charBuffer), sj("法"));
+    ASSERT_TRUE(run(w, "type 3"));
+    EXPECT_EQ(std::string(w.charBuffer), "3");
+    // The scroll keys never end the loop, enabled or not.
+    enableOnly({KeyCode::CursorDown, KeyCode::RollUp, KeyCode::Return});
+    ASSERT_TRUE(run(w, "key Down\nkey RollUp\nkey Return"));
+    EXPECT_EQ(input.lastKey, KeyCode::Return);
+    EXPECT_EQ(firstLine(w), 19);
+}
+
+TEST_F(Scrolling, WithNoneEnabledTheLoopReturnsAfterEveryEmptyPoll) {
+    TextWindow& w = choices(60);
+    enableOnly({KeyCode::None, KeyCode::Return});
+    input.lastKey = KeyCode::Escape;
+    ASSERT_TRUE(run(w, "wait 5"));
+    EXPECT_EQ(input.lastKey, KeyCode::None);
+    expectView(w, 0, 59);
+    pc98::vm.text[5][6].ch = 'X';
+    // Called again: no redraw; a scroll key moves the view, the next empty poll
+    // returns.
+    ASSERT_TRUE(run(w, "wait 5"));
+    EXPECT_EQ(pc98::vm.text[5][6].ch, 'X');
+    ASSERT_TRUE(run(w, "key Down\nwait 5"));
+    EXPECT_EQ(input.lastKey, KeyCode::None);
+    EXPECT_EQ(firstLine(w), 1);
+    // After another code the next call draws the window again.
+    ASSERT_TRUE(run(w, "key Return"));
+    EXPECT_EQ(input.lastKey, KeyCode::Return);
+    ASSERT_TRUE(run(w, "wait 5"));
+    expectView(w, 1, 59);
+}
+
+}  // namespace
