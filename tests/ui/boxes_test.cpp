@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "ui/linefit.h"
@@ -286,6 +287,39 @@ TEST_F(Boxes, FatalErrorShowsTheTextAndEndsTheProgram) {
             fatalError(("x" + kanji).c_str());
         },
         ::testing::ExitedWithCode(1), "Error: x" + kanji.substr(0, 70) + "\n");
+}
+
+TEST(EarlyFatalError, ShownBeforeTheWindowSystemStarts) {
+    // A failure before initWindows and initInput (the window stack untouched
+    // in the child that the death test runs).
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::string err;
+            headless_parse("wait 5\nkey Return", "test", &err);
+            headless_install();
+            machine_reset();
+            int driver = DETECT;
+            int mode = 0;
+            initgraph(&driver, &mode, "");
+            setIdleHook(printShownText);
+            fatalError("fopen in tcd_open");
+        },
+        ::testing::ExitedWithCode(1), "shown: \\[Error: fopen in tcd_open\\]\nError: fopen in tcd_open\n");
+    // A box before the window system: it opens above the base screen, not as it.
+    EXPECT_EXIT(
+        {
+            std::string err;
+            headless_parse("key Return", "test", &err);
+            headless_install();
+            machine_reset();
+            int driver = DETECT;
+            int mode = 0;
+            initgraph(&driver, &mode, "");
+            const int answer = yesNoBox(24, MOUSE_QUESTION);
+            std::exit(answer == 0 && topLevel() == 0 && findLevel(1) == 0 ? 7 : 8);
+        },
+        ::testing::ExitedWithCode(7), "");
 }
 
 TEST_F(Boxes, MessageLine) {
