@@ -36,10 +36,10 @@ bool writeAll(int fd, int64_t offset, const unsigned char* data, size_t n) {
     return true;
 }
 
-// A named file in a private directory, removed together with the directory at
-// once; for file systems without O_TMPFILE.
-int privateUnlinkedFile(const std::string& base) {
-    std::string dir = base + "/kenpo-work-XXXXXX";
+}  // namespace
+
+int createUnlinkedWorkFile(const char* directory) {
+    std::string dir = std::string(directory) + "/kenpo-work-XXXXXX";
     if (!mkdtemp(dir.data())) return -1;
     const std::string path = dir + "/w";
     const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -47,8 +47,6 @@ int privateUnlinkedFile(const std::string& base) {
     rmdir(dir.c_str());
     return fd;
 }
-
-}  // namespace
 
 int createWorkFile() {
     const std::string dir = temporaryDirectory();
@@ -58,7 +56,7 @@ int createWorkFile() {
     // EISDIR or EOPNOTSUPP: the file system cannot make unnamed files.
     if (errno != EISDIR && errno != EOPNOTSUPP) return -1;
 #endif
-    return privateUnlinkedFile(dir);
+    return createUnlinkedWorkFile(dir.c_str());
 }
 
 void closeWorkFile(int& fd) {

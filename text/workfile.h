@@ -14,6 +14,9 @@
 
 // A new empty work file, or -1.
 int createWorkFile();
+// The same without O_TMPFILE: a file in a new private directory under
+// directory, both removed before this returns.
+int createUnlinkedWorkFile(const char* directory);
 void closeWorkFile(int& fd);
 
 // Writes n bytes at offset; false on failure (the gathered bytes are written
