@@ -7,7 +7,7 @@
 #include "ui/cursor.h"
 #include "ui/hooks.h"
 #include "ui/input.h"
-#include "ui/linefit.h"
+#include "text/linebreak.h"
 #include "ui/mouse.h"
 #include "ui/windows.h"
 
@@ -72,7 +72,7 @@ int layoutBox(int width, const char* message, BoxLayout* b) {
     int used = 0;
     const int total = int(std::strlen(message));
     while (used < total && b->lineCount < MAX_BOX_LINES) {
-        const int n = boxfit::fitBytes(2, message + used, lineWidth);
+        const int n = fitBytes(2, message + used, lineWidth);
         if (n <= 0) break;  // not even one character fits
         b->lineLength[b->lineCount++] = int16_t(n);
         used += n;
@@ -208,7 +208,7 @@ void fatalError(const char* text) {
     const int prefix = int(std::strlen(line));
     // Cut at a character boundary, so that no lone lead byte is left at the end.
     const char* t = text ? text : "";
-    const int n = boxfit::fitBytes(0, t, FATAL_TEXT_MAX - prefix);
+    const int n = fitBytes(0, t, FATAL_TEXT_MAX - prefix);
     std::memcpy(line + prefix, t, size_t(n));
     line[prefix + n] = 0;
     errorBox(line);

@@ -6,7 +6,7 @@
 #include "pc98.h"
 #include "ui/cursor.h"
 #include "ui/input.h"
-#include "ui/linefit.h"
+#include "text/linebreak.h"
 #include "ui/mouse.h"
 #include "ui/windows.h"
 
@@ -65,7 +65,7 @@ int drawMenuItems(int selected) {
         if (!sel) textattr(menuSpec.labelAttr);
         const char* text = menuSpec.itemText[i - 1] ? menuSpec.itemText[i - 1] : "";
         // A longer text is cut so that it never wraps into the next item.
-        const int len = boxfit::fitBytes(0, text, ITEM_TEXT_COLUMNS);
+        const int len = fitBytes(0, text, ITEM_TEXT_COLUMNS);
         gotoxy(4, row);
         cprintf("%.*s", len, text);
         if (len < ITEM_BAR_COLUMNS) {
