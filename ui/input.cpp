@@ -18,7 +18,7 @@ int buttonBarRow = 24;
 namespace {
 
 constexpr int IDLE_VECTOR = 0x0A;
-constexpr int SHIFT_JIS_PREFIX = 0x1D;  // the redefined special keys send 1Dh, code
+constexpr int KEY_PREFIX = 0x1D;  // the redefined special keys send 1Dh, then their code
 
 InputState privateInput;
 InputState* active = &privateInput;
@@ -64,7 +64,7 @@ KeyCode getKey(char* buffer, InputState& state) {
             buffer[2] = 0;
             return KeyCode::Char;
         }
-        if (b == SHIFT_JIS_PREFIX) return KeyCode(getch() & 0xFF);
+        if (b == KEY_PREFIX) return KeyCode(getch() & 0xFF);
         if (b < 0x20 || b == 0x7F) return KeyCode(b);
         buffer[0] = char(b);
         buffer[1] = 0;
