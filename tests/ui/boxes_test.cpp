@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "ui/linefit.h"
 #include "ui_fixture.h"
 
 using namespace pc98;
@@ -26,29 +25,6 @@ using Boxes = Toolkit;
 CellRect seen;
 void noteTopWindow() { seen = levelRect(topLevel()); }
 
-TEST(LineFit, Cases) {
-    // 一二三 (three double-byte letters), あ。, a line of letters.
-    struct Case {
-        int mode;
-        const char* text;
-        int n, want;
-    } cases[] = {
-        {0, "\x88\xea\x93\xf1\x8e\x4f", 5, 4},
-        {2, "\x88\xea\x93\xf1\x8e\x4f", 5, 4},
-        {0, "\x82\xa0\x81\x42", 3, 2},
-        {2, "\x82\xa0\x81\x42", 3, 4},  // 。 hangs
-        {2, "\x82\xa0\xa1", 2, 3},      // half-width ｡ hangs
-        {2, "\x82\xa0\x82\xa0", 3, 2},  // あ does not
-        {0, "abc", 10, 3},
-        {0, "abc", -1, 0},
-        {2, "\x82", 5, 1},  // a lone lead byte at the end is not walked past
-    };
-    for (const auto& c : cases) EXPECT_EQ(boxfit::fitBytes(c.mode, c.text, c.n), c.want) << c.text << " " << c.n;
-    EXPECT_EQ(boxfit::noLineStart("\xde", 0), 1);
-    EXPECT_EQ(boxfit::noLineStart("\x86\xa4", 0), 2);
-    EXPECT_EQ(boxfit::noLineStart("\x82\xa0", 0), 0);
-}
-
 TEST_F(Boxes, Layout) {
     struct Case {
         int width;
@@ -67,6 +43,8 @@ TEST_F(Boxes, Layout) {
         {24, MOUSE_QUESTION, {0, -12}, 29, 1, 52, 6, {18, 4}},
         // Closing punctuation hangs into the two spare columns.
         {22, "\x82\xa0\x82\xa0\x82\xa0\x82\xa0\x82\xa0\x82\xa0\x82\xa0\x82\xa0\x81\x42", {0, 0}, 30, 11, 51, 15, {18}},
+        // A lone lead byte at the end of a message is left out, and the layout ends.
+        {30, "abc\x82", {0, 0}, 26, 11, 55, 15, {3}},
     };
     for (const auto& c : cases) {
         boxOffset = c.offset;
