@@ -1,5 +1,7 @@
 #include "text/scroll.h"
 
+#include <algorithm>
+
 #include "pc98.h"
 #include "text/layout.h"
 #include "ui/cursor.h"
@@ -31,6 +33,15 @@ bool shiftRows(const TextWindow& w, int rows, int by) {
     return moved != 0;
 }
 
+// Moves the cache's place in the text by k lines without reading them: each
+// line keeps its slot, and the loads that follow replace every slot.
+void skipLines(TextWindow& w, int32_t k) {
+    const int by = int(k % w.cacheLines);
+    w.topSlot = int16_t(step(w.topSlot, by, w.cacheLines));
+    w.bottomSlot = int16_t(step(w.bottomSlot, by, w.cacheLines));
+    w.topLine += k;
+}
+
 bool inRegion(const ScrollRegions& r, int k, int column, int row) {
     return r.left[k] <= column && column <= r.right[k] && r.top[k] <= row && row <= r.bottom[k];
 }
@@ -58,17 +69,32 @@ int loadLineBefore(TextWindow& w) {
     return 0;
 }
 
+// How many lines a refill loads: at least those the view lacks after the move,
+// a batch of visibleRows when it can, never one that the view still shows.
+// More than the cache holds: the lines in between are skipped, not read.
 void refillForward(TextWindow& w, int n) {
-    // The first line shown after the move stays cached.
-    const int32_t keepFrom = lineOfSlot(w.firstRowSlot, w) + n;
-    for (int i = 0; i < shownRows(w) && w.topLine < keepFrom; ++i)
+    const int rows = shownRows(w);
+    const int32_t last = lineOfSlot(slotOfRow(rows, w), w) + n;  // shown last after the move
+    const int32_t keepFrom = lineOfSlot(w.firstRowSlot, w) + n;   // shown first after the move
+    const int32_t bottom = lineOfSlot(w.bottomSlot, w);
+    int32_t count = std::max<int32_t>(rows, last - bottom);
+    count = std::min(count, keepFrom - w.topLine);
+    count = std::min(count, w.lastLine - bottom);
+    if (count > w.cacheLines) skipLines(w, count - w.cacheLines), count = w.cacheLines;
+    for (int32_t i = 0; i < count; ++i)
         if (loadLineAfter(w) < 0) break;
 }
 
 void refillBack(TextWindow& w, int n) {
-    // The last line shown after the move stays cached.
-    const int32_t keepTo = lineOfSlot(slotOfRow(shownRows(w), w), w) + n;
-    for (int i = 0; i < shownRows(w) && lineOfSlot(w.bottomSlot, w) > keepTo; ++i)
+    const int rows = shownRows(w);
+    const int32_t first = lineOfSlot(w.firstRowSlot, w) + n;            // shown first after the move
+    const int32_t keepTo = lineOfSlot(slotOfRow(rows, w), w) + n;        // shown last after the move
+    const int32_t bottom = lineOfSlot(w.bottomSlot, w);
+    int32_t count = std::max<int32_t>(rows, w.topLine - first);
+    count = std::min(count, bottom - keepTo);
+    count = std::min(count, w.topLine);
+    if (count > w.cacheLines) skipLines(w, -(count - w.cacheLines)), count = w.cacheLines;
+    for (int32_t i = 0; i < count; ++i)
         if (loadLineBefore(w) < 0) break;
 }
 

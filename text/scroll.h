@@ -26,9 +26,10 @@ int scrollBack(int n, TextWindow& window);
 // between); every other code comes back unchanged.
 KeyCode mapScrollClick(KeyCode code, TextWindow& window);
 
-// Page cache maintenance. The refills load up to visibleRows lines past one end
-// of the cache, but never drop a line that the view will show after a move of
-// n lines; each load drops the line at the other end.
+// Page cache maintenance before a move of n lines. The refills load the lines
+// past one end of the cache that the view will show, a batch of visibleRows
+// when that drops no line the view keeps; each load drops the line at the
+// other end.
 void refillForward(TextWindow& window, int n);
 void refillBack(TextWindow& window, int n);
 // 0 when a line was loaded, -1 at the end of the text.

@@ -177,10 +177,18 @@ void drawTextRows(int first, int last, TextWindow& window) {
     if (!window.cacheMemory) return;
     keepVisibleCached(window);
     if (first < 1) first = 1;
-    if (last > shownRows(window)) last = shownRows(window);
+    if (last > window.visibleRows) last = window.visibleRows;
     if (first > last) return;
     hideMouse();
-    for (int r = first; r <= last; ++r) drawRow(r, window);
+    for (int r = first; r <= last; ++r) {
+        if (r <= shownRows(window)) {
+            drawRow(r, window);
+        } else {
+            // Rows beyond the page cache show nothing.
+            pc98::textattr(DisplayAttr(window.defaultAttr) & DisplayAttr(~ATTR_PRINT_BOLD));
+            clearCells(window.left, window.top + r - 1, window.right - window.left + 1);
+        }
+    }
     showMouse();
 }
 

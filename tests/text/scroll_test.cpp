@@ -51,14 +51,21 @@ struct Scrolling : TextFixture {
         return !untilScriptEnds([&] { runTextWindow(w); });
     }
 
+    // The first `rows` rows show lines first ... .
+    static void expectViewRows(const TextWindow& w, int first, int rows) {
+        for (int r = 1; r <= rows; ++r) ASSERT_EQ(screenRow(w.top + r - 1, w.left, 4), lineName(first + r - 1)) << r;
+        for (int r = rows + 1; r <= w.visibleRows; ++r) ASSERT_EQ(screenRow(w.top + r - 1, w.left, 4), "    ") << r;
+    }
+
     static int32_t firstLine(const TextWindow& w) { return lineOfSlot(w.firstRowSlot, w); }
 
     // Every visible row on the screen shows its line, rows past the end blank.
     static void expectView(const TextWindow& w, int first, int lastLine, const char* where = "") {
         for (int r = 1; r <= w.visibleRows; ++r) {
             const int line = first + r - 1;
-            const std::string want = line <= lastLine ? lineName(line) : "    ";
-            ASSERT_EQ(screenRow(w.top + r - 1, w.left, 4), want) << where << " row " << r;
+            std::string want = line <= lastLine ? lineName(line) : "";
+            want.resize(6, ' ');
+            ASSERT_EQ(screenRow(w.top + r - 1, w.left, 6), want) << where << " row " << r;
         }
     }
 };
@@ -164,6 +171,41 @@ TEST_F(Scrolling, VisibleLinesStayCachedWhateverTheCacheSize) {
             expectView(w, first, lines - 1, where.c_str());
         }
     }
+}
+
+// Line numbers past 32 767, and moves longer than the cache: the lines in
+// between are never read, the view is right.
+TEST_F(Scrolling, LongTextsAndLongMoves) {
+    const int lines = 40000;
+    TextWindow& w = choices(lines);
+    EXPECT_EQ(w.lastLine, lines - 1);
+    drawTextRows(1, w.visibleRows, w);
+    const int moves[] = {35000, 1, 4000, 18, -1, -20000, -18, 30, -40000, 39999};
+    int first = 0;
+    for (int m : moves) {
+        const int want = std::max(0, std::min(first + m, lines - w.visibleRows));
+        EXPECT_EQ(scrollTextWindow(m, w), want != first ? 1 : 0) << m;
+        first = want;
+        expectView(w, first, lines - 1, std::to_string(m).c_str());
+    }
+    EXPECT_EQ(first, lines - 18);
+    EXPECT_EQ(screenRow(w.bottom, w.left, 6), "L39999");
+}
+
+// A window that shows more rows than it has slots shows as many lines as it
+// has slots; the rows below them stay blank.
+TEST_F(Scrolling, AWindowTallerThanItsCache) {
+    TextWindow& w = choices(100, 10, 5, 22);  // 18 rows, 10 slots
+    EXPECT_EQ(shownRows(w), 10);
+    for (int r = 5; r <= 22; ++r) pc98::vm.text[r - 1][5].ch = 'X';
+    drawTextRows(1, w.visibleRows, w);
+    expectViewRows(w, 0, 10);
+    ASSERT_EQ(scrollTextWindow(w.visibleRows, w), 1);  // ROLL UP by 18
+    expectViewRows(w, 18, 10);
+    ASSERT_EQ(scrollTextWindow(1, w), 1);
+    expectViewRows(w, 19, 10);
+    ASSERT_EQ(scrollTextWindow(-w.visibleRows, w), 1);
+    expectViewRows(w, 1, 10);
 }
 
 TEST_F(Scrolling, RefillsReadABatchOfVisibleRowsWhenTheCacheAllows) {
