@@ -1,6 +1,7 @@
 // The layout of texts built with the course tools: line breaking in a window,
 // indents, the keep flag, attribute runs, emphasis, references, the records in
 // the work file and the page cache.
+#include <malloc.h>
 #include <unistd.h>
 
 #include <string>
@@ -366,6 +367,37 @@ TEST_F(Layout, WindowsWithoutAWorkFileOfTheirOwnWriteIntoTheOwnersFile) {
     // Closing the borrowing window leaves the owner's file open.
     ASSERT_EQ(loadText(100, tut), 0);
     EXPECT_EQ(texts(lines(tut)), (Texts{"explanation"}));
+}
+
+}  // namespace
+
+namespace {
+
+// The whole text lives in the work file: a window takes the same memory for a
+// text of 50 lines or of 50 000, and a load takes none.
+TEST_F(Layout, AWindowsMemoryDoesNotGrowWithItsText) {
+    std::string shortText, longText;
+    for (int i = 0; i < 50; ++i) shortText += "L" + std::to_string(i) + '\0';
+    for (int i = 0; i < 50000; ++i) longText += "L" + std::to_string(i) + '\0';
+    course({{100, 0, shortText}, {101, 0, longText}});
+    size_t cache[2], growth[2];
+    for (int k = 0; k < 2; ++k) {
+        TextWindow w;
+        w.left = 5, w.top = 3, w.right = 78, w.bottom = 23, w.cacheLines = 44;
+        const size_t before = mallinfo2().uordblks;
+        openTextWindow("txtut", w);
+        const size_t opened = mallinfo2().uordblks;
+        ASSERT_EQ(loadText(100 + k, w), 0);
+        const size_t loaded = mallinfo2().uordblks;
+        EXPECT_EQ(w.lastLine, k ? 49999 : 49);
+        cache[k] = opened - before;
+        growth[k] = loaded - opened;
+        closeTextWindow("txtut", w);
+    }
+    EXPECT_EQ(cache[0], cache[1]);
+    EXPECT_LT(cache[0], 44u * 200);
+    EXPECT_EQ(growth[0], 0u);
+    EXPECT_EQ(growth[1], 0u);
 }
 
 }  // namespace
