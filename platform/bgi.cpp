@@ -699,12 +699,18 @@ void getimage(int left, int top, int right, int bottom, void* buf) {
     const uint16_t hdr[2] = {uint16_t(w - 1), uint16_t(h - 1)};
     std::memcpy(out, hdr, 4);
     out += 4;
-    for (int r = 0; r < h; ++r) {
+    // Row by row: the part on the screen is copied, the rest reads as 0.
+    const int64_t x0 = int64_t(left) + bgi.view.left;
+    const int64_t from = std::max<int64_t>(0, -x0), to = std::min<int64_t>(w, GFX_W - x0);
+    for (int r = 0; r < h; ++r, out += w) {
         const int64_t ay = int64_t(top) + r + bgi.view.top;
-        for (int q = 0; q < w; ++q) {
-            const int64_t ax = int64_t(left) + q + bgi.view.left;
-            *out++ = (ax >= 0 && ax < GFX_W && ay >= 0 && ay < GFX_H) ? vm.gfx[ay][ax] : 0;
+        if (ay < 0 || ay >= GFX_H || from >= to) {
+            std::memset(out, 0, size_t(w));
+            continue;
         }
+        std::memset(out, 0, size_t(from));
+        std::memcpy(out + from, &vm.gfx[ay][x0 + from], size_t(to - from));
+        std::memset(out + to, 0, size_t(w - to));
     }
 }
 
@@ -720,6 +726,13 @@ void putimage(int left, int top, const void* buf, int op) {
         const int64_t ay = int64_t(top) + r + bgi.view.top;
         const uint8_t* src = in + size_t(r) * w;
         if (ay < c.y0 || ay > c.y1) continue;
+        if (op == COPY_PUT) {
+            const int64_t x0 = int64_t(left) + bgi.view.left;
+            const int64_t from = std::max<int64_t>(0, c.x0 - x0), to = std::min<int64_t>(w, c.x1 - x0 + 1);
+            uint8_t* d = &vm.gfx[ay][0];
+            for (int64_t q = from; q < to; ++q) d[x0 + q] = src[q] & 15;
+            continue;
+        }
         for (int q = 0; q < w; ++q) {
             const int64_t ax = int64_t(left) + q + bgi.view.left;
             if (ax < c.x0 || ax > c.x1) continue;
