@@ -251,58 +251,56 @@ int loadText(int32_t key, TextWindow& window) {
     return result;
 }
 
-void encodeLineRecord(const LayoutLine& line, int width, uint8_t* record) {
-    std::memset(record, 0, size_t(lineRecordSize(width)));
-    for (int k = 0; k < line.runCount; ++k) putLe16(record + REC_RUN_ATTRS + 2 * k, int16_t(line.runAttr[k]));
-    std::memset(record + REC_RUN_COLUMNS, NO_COLUMN, LINE_RUNS);
-    std::memcpy(record + REC_RUN_COLUMNS, line.runColumn, size_t(line.runCount));
-    for (int k = 0; k < LINE_REFS; ++k) putLe32(record + REC_REF_VALUES + 4 * k, k < line.refCount ? line.refValue[k] : 0);
-    std::memset(record + REC_REF_STARTS, NO_COLUMN, 2 * LINE_REFS);
-    std::memcpy(record + REC_REF_STARTS, line.refStart, size_t(line.refCount));
-    std::memcpy(record + REC_REF_ENDS, line.refEnd, size_t(line.refCount));
+void encodeLineRecord(const LayoutLine& line, int width, LineRecord& record) {
+    std::memset(&record, 0, sizeof record);
+    for (int k = 0; k < line.runCount; ++k) putLe16(record.runAttr[k], int16_t(line.runAttr[k]));
+    std::memset(record.runColumn, NO_COLUMN, sizeof record.runColumn);
+    std::memcpy(record.runColumn, line.runColumn, size_t(line.runCount));
+    for (int k = 0; k < line.refCount; ++k) putLe32(record.refValue[k], line.refValue[k]);
+    std::memset(record.refStart, NO_COLUMN, sizeof record.refStart);
+    std::memset(record.refEnd, NO_COLUMN, sizeof record.refEnd);
+    std::memcpy(record.refStart, line.refStart, size_t(line.refCount));
+    std::memcpy(record.refEnd, line.refEnd, size_t(line.refCount));
     const int textBytes = width + 2;
     const int n = line.length < textBytes - 1 ? line.length : textBytes - 1;
-    std::memcpy(record + REC_TEXT, line.text, size_t(n));
+    std::memcpy(record.text, line.text, size_t(n));
 }
 
-void decodeLineRecord(const uint8_t* record, int width, LayoutLine& line) {
+void decodeLineRecord(const LineRecord& record, int width, LayoutLine& line) {
     line.runCount = 0;
     for (int k = 0; k < LINE_RUNS; ++k) {
-        line.runAttr[k] = DisplayAttr(getLe16(record + REC_RUN_ATTRS + 2 * k));
-        line.runColumn[k] = record[REC_RUN_COLUMNS + k];
+        line.runAttr[k] = DisplayAttr(getLe16(record.runAttr[k]));
+        line.runColumn[k] = record.runColumn[k];
         if (line.runColumn[k] != NO_COLUMN && line.runCount == k) ++line.runCount;
     }
     line.refCount = 0;
     for (int k = 0; k < LINE_REFS; ++k) {
-        line.refValue[k] = getLe32(record + REC_REF_VALUES + 4 * k);
-        line.refStart[k] = record[REC_REF_STARTS + k];
-        line.refEnd[k] = record[REC_REF_ENDS + k];
+        line.refValue[k] = getLe32(record.refValue[k]);
+        line.refStart[k] = record.refStart[k];
+        line.refEnd[k] = record.refEnd[k];
         if (line.refStart[k] != NO_COLUMN && line.refCount == k) ++line.refCount;
     }
     int textBytes = width + 2;
     if (textBytes > MAX_LINE_BYTES + 1) textBytes = MAX_LINE_BYTES + 1;
-    const auto* text = reinterpret_cast<const char*>(record + REC_TEXT);
-    const int n = int(strnlen(text, size_t(textBytes - 1)));
-    std::memcpy(line.text, text, size_t(n));
+    const int n = int(strnlen(record.text, size_t(textBytes - 1)));
+    std::memcpy(line.text, record.text, size_t(n));
     setText(line, n);
 }
 
 void writetwork(int32_t line, TextWindow& window) {
-    const int width = window.recordBytes - 92;
-    uint8_t record[lineRecordSize(MAX_LINE_BYTES - 1)];
-    encodeLineRecord(layoutState.line, width, record);
+    LineRecord record;
+    encodeLineRecord(layoutState.line, window.recordBytes - 92, record);
     const int64_t offset = recordOffset(line, window.recordBytes);
     if (offset < 0 || window.recordBytes <= 92) fatalError("fseek in writetwork");
-    if (!workWrite(window.workFile, offset, record, size_t(window.recordBytes))) fatalError("fwrite in writetwork");
+    if (!workWrite(window.workFile, offset, &record, size_t(window.recordBytes))) fatalError("fwrite in writetwork");
 }
 
 void readtwork(int32_t line, TextWindow& window) {
-    const int width = window.recordBytes - 92;
-    uint8_t record[lineRecordSize(MAX_LINE_BYTES - 1)];
+    LineRecord record;
     const int64_t offset = recordOffset(line, window.recordBytes);
     if (offset < 0 || window.recordBytes <= 92) fatalError("fseek in readtwork");
-    if (!workRead(window.workFile, offset, record, size_t(window.recordBytes))) fatalError("fread in readtwork");
-    decodeLineRecord(record, width, layoutState.line);
+    if (!workRead(window.workFile, offset, &record, size_t(window.recordBytes))) fatalError("fread in readtwork");
+    decodeLineRecord(record, window.recordBytes - 92, layoutState.line);
 }
 
 void copyToSlot(int slot, TextWindow& window) {

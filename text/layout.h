@@ -54,6 +54,6 @@ void writetwork(int32_t line, TextWindow& window);
 // The layout line buffer (text, runs, references) into a cache slot.
 void copyToSlot(int slot, TextWindow& window);
 
-// The record bytes of the layout line for a window of this width, and back.
-void encodeLineRecord(const LayoutLine& line, int width, uint8_t* record);
-void decodeLineRecord(const uint8_t* record, int width, LayoutLine& line);
+// The record of a line for a window of this width (right - left), and back.
+void encodeLineRecord(const LayoutLine& line, int width, LineRecord& record);
+void decodeLineRecord(const LineRecord& record, int width, LayoutLine& line);

@@ -11,6 +11,7 @@
 // nothing named after a window is ever created in the current directory, and
 // nothing is left behind however the program ends.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 // 16-bit text attribute: colour in bits 0 ... 3 (the text plane shows 0 ... 2),
@@ -31,15 +32,23 @@ constexpr int MAX_LINE_BYTES = 80;
 // Text bytes of a cache slot: enough for a line of any window width.
 constexpr int SLOT_TEXT_BYTES = MAX_LINE_BYTES + 1;
 
-// LineRecord, the unit of a work file: 90 bytes of runs and references, then the
-// line's text in right - left + 2 bytes, NUL-terminated.
-constexpr int REC_RUN_ATTRS = 0;     // 20 x 16-bit DisplayAttr
-constexpr int REC_RUN_COLUMNS = 40;  // 20 bytes, FFh = unused
-constexpr int REC_REF_VALUES = 60;   // 5 x signed 32-bit
-constexpr int REC_REF_STARTS = 80;   // 5 bytes, FFh = unused
-constexpr int REC_REF_ENDS = 85;     // 5 bytes, FFh = unused
-constexpr int REC_TEXT = 90;
+// LineRecord, the unit of a work file (integers little-endian): 90 bytes of
+// runs and references, then the line's text, NUL-terminated. A record takes
+// lineRecordSize(right - left) bytes: its text field right - left + 2 of them.
+struct LineRecord {
+    uint8_t runAttr[LINE_RUNS][2];   // offset 0: the DisplayAttr of each run
+    uint8_t runColumn[LINE_RUNS];    // 40: start columns, FFh = unused
+    uint8_t refValue[LINE_REFS][4];  // 60: signed 32-bit reference values
+    uint8_t refStart[LINE_REFS];     // 80: FFh = unused
+    uint8_t refEnd[LINE_REFS];       // 85: FFh = unused
+    char text[MAX_LINE_BYTES + 1];   // 90
+};
+static_assert(offsetof(LineRecord, runColumn) == 40 && offsetof(LineRecord, refValue) == 60 &&
+              offsetof(LineRecord, refStart) == 80 && offsetof(LineRecord, refEnd) == 85 &&
+              offsetof(LineRecord, text) == 90);
 constexpr int lineRecordSize(int width) { return width + 92; }  // width = right - left
+// Windows are laid out for widths 1 ... 79; the widest record fills the struct.
+static_assert(sizeof(LineRecord) == lineRecordSize(MAX_LINE_BYTES - 1));
 
 // Screen cells (absolute) where a left click scrolls: region 0 one line forward,
 // 1 one line back, 2 one page forward, 3 one page back; -1 = unused.
