@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <string_view>
 #include <unordered_set>
 
 #include "contentfile.h"
@@ -67,8 +68,10 @@ void scanIndexImage(const std::vector<uint8_t>& image, int keyLength, IndexScan&
     int leafDepth = -1;
     bool depthReported = false;
 
-    std::function<void(int32_t, int, const std::string*, const std::string*)> visit =
-        [&](int32_t p, int depth, const std::string* lo, const std::string* hi) {
+    scan.items.reserve(image.size() / static_cast<size_t>(size) * kMaxNodeKeys);
+    // Keys are compared where they lie in the image; lo and hi bound a subtree.
+    std::function<void(int32_t, int, const std::string_view*, const std::string_view*)> visit =
+        [&](int32_t p, int depth, const std::string_view* lo, const std::string_view* hi) {
             const bool isRoot = depth == 1;
             if (!fits(p)) {
                 problems.push_back(at(p) + " lies outside the file (" +
@@ -93,7 +96,10 @@ void scanIndexImage(const std::vector<uint8_t>& image, int keyLength, IndexScan&
             if (isRoot && n.count < 1) problems.push_back(at(p) + ": the root holds no key (an empty index has root -1)");
             if (!isRoot && n.count < kMinNodeKeys)
                 problems.push_back(at(p) + ": " + std::to_string(n.count) + " keys, fewer than 10");
-            const auto key = [&](int j) { return std::string(reinterpret_cast<const char*>(n.key[j]), static_cast<size_t>(keyLength)); };
+            const auto key = [&](int j) {
+                return std::string_view(reinterpret_cast<const char*>(image.data()) + p + 166 + static_cast<ptrdiff_t>(keyLength) * j,
+                                        static_cast<size_t>(keyLength));
+            };
             for (int j = 1; j < n.count; ++j)
                 if (!(key(j - 1) < key(j))) problems.push_back(at(p) + ": keys " + std::to_string(j - 1) + " and " + std::to_string(j) + " out of order");
             if (n.count > 0 && lo && !(*lo < key(0))) problems.push_back(at(p) + ": key 0 not above the key before this subtree");
@@ -118,8 +124,8 @@ void scanIndexImage(const std::vector<uint8_t>& image, int keyLength, IndexScan&
                 if (n.child[j] == kNoNode) {
                     problems.push_back(at(p) + ": an inner node without child " + std::to_string(j));
                 } else {
-                    std::string l = j > 0 ? key(j - 1) : std::string();
-                    std::string h = j < n.count ? key(j) : std::string();
+                    const std::string_view l = j > 0 ? key(j - 1) : std::string_view();
+                    const std::string_view h = j < n.count ? key(j) : std::string_view();
                     visit(n.child[j], depth + 1, j > 0 ? &l : lo, j < n.count ? &h : hi);
                 }
                 if (j < n.count) scan.items.emplace_back(key(j), n.value[j]);

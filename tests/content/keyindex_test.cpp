@@ -74,15 +74,6 @@ RootShape rootShape(const std::string& path) {
     return r;
 }
 
-// N as a map gives it: the smallest key not less, else the greatest key.
-int32_t mapNext(const std::map<int32_t, int32_t, bool (*)(int32_t, int32_t)>& m, int32_t k) {
-    if (m.empty()) return -1;
-    auto it = m.lower_bound(k);
-    return it != m.end() ? it->second : std::prev(m.end())->second;
-}
-
-bool byteOrder(int32_t a, int32_t b) { return static_cast<uint32_t>(a) < static_cast<uint32_t>(b); }
-
 TEST_F(KeyIndexTest, RandomInsertsAndDeletesAgreeWithAMap) {
     struct Run {
         uint32_t seed;
@@ -103,7 +94,14 @@ TEST_F(KeyIndexTest, RandomInsertsAndDeletesAgreeWithAMap) {
         const uint32_t seed = run.seed;
         const std::string p = dir.file("random" + std::to_string(seed) + ".idx");
         open(p);
-        std::map<int32_t, int32_t, bool (*)(int32_t, int32_t)> model(byteOrder);
+        // The model: (key as unsigned, which is the byte order of packed keys, value), sorted.
+        using Item = std::pair<uint32_t, int32_t>;
+        std::vector<Item> model;
+        std::vector<Item> got;
+        const auto at = [&](int32_t k) {
+            return std::lower_bound(model.begin(), model.end(), static_cast<uint32_t>(k),
+                                    [](const Item& a, uint32_t b) { return a.first < b; });
+        };
         std::mt19937 rng(seed);
         int steps = 0;
         int deepest = 0;
@@ -117,26 +115,29 @@ TEST_F(KeyIndexTest, RandomInsertsAndDeletesAgreeWithAMap) {
                 if (insert) {
                     const auto v = static_cast<int32_t>(rng() % 100000);
                     I(k, v);
-                    model.emplace(k, v);  // a present key keeps its value
+                    const auto it = at(k);
+                    if (it == model.end() || it->first != static_cast<uint32_t>(k)) model.insert(it, {k, v});  // a present key keeps its value
                 } else {
-                    if (!model.empty() && rng() % 3) k = std::next(model.begin(), static_cast<long>(rng() % model.size()))->first;
+                    if (!model.empty() && rng() % 3) k = static_cast<int32_t>(model[rng() % model.size()].first);
                     D(k);
-                    model.erase(k);
+                    const auto it = at(k);
+                    if (it != model.end() && it->first == static_cast<uint32_t>(k)) model.erase(it);
                 }
                 const IndexScan sc = scan(p);
                 deepest = std::max(deepest, sc.depth);
-                ASSERT_EQ(sc.items.size(), model.size()) << "seed " << seed << " step " << steps;
-                size_t i = 0;
-                for (const auto& [mk, mv] : model) {
-                    ASSERT_EQ(unpackKey32(reinterpret_cast<const uint8_t*>(sc.items[i].first.data())), mk);
-                    ASSERT_EQ(sc.items[i].second, mv);
-                    ++i;
-                }
+                got.clear();
+                for (const auto& [key, value] : sc.items)
+                    got.emplace_back(static_cast<uint32_t>(unpackKey32(reinterpret_cast<const uint8_t*>(key.data()))), value);
+                ASSERT_TRUE(got == model) << "seed " << seed << " step " << steps << ": " << got.size() << " keys in the file, "
+                                          << model.size() << " in the model";
                 for (int probe = 0; probe < 4; ++probe) {
                     const auto q = static_cast<int32_t>(rng() % (run.keyRange + 100)) - 50;
-                    const auto it = model.find(q);
-                    ASSERT_EQ(S(q), it == model.end() ? -1 : it->second) << "S " << q << " step " << steps;
-                    ASSERT_EQ(N(q), mapNext(model, q)) << "N " << q << " step " << steps;
+                    const auto it = at(q);
+                    const bool present = it != model.end() && it->first == static_cast<uint32_t>(q);
+                    ASSERT_EQ(S(q), present ? it->second : -1) << "S " << q << " step " << steps;
+                    // N: the smallest key not less, else the greatest key; -1 when empty.
+                    const int32_t next = model.empty() ? -1 : it != model.end() ? it->second : model.back().second;
+                    ASSERT_EQ(N(q), next) << "N " << q << " step " << steps;
                 }
                 if (::testing::Test::HasFailure()) return;
             }
