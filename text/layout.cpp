@@ -13,8 +13,8 @@ LayoutState layoutState;
 
 namespace {
 
-// The layout is laid out for widths 1 ... 79 (a window of 2 ... 80 columns);
-// narrower or wider rectangles are taken as the nearest of these.
+// Texts are laid out for widths 1 ... 79 (windows of 2 ... 80 columns); a
+// narrower or wider rectangle is taken as the nearest of these.
 int layoutWidth(const TextWindow& w) {
     const int width = w.right - w.left;
     return width < 1 ? 1 : width > MAX_LINE_BYTES - 1 ? MAX_LINE_BYTES - 1 : width;
@@ -48,8 +48,7 @@ void closeRef(LayoutLine& line, int column) {
     }
 }
 
-// A line begun at column `start` (0 or the indent), the current attribute
-// recorded there.
+// A new line that begins with `start` spaces (0, or the continuation indent).
 void startLine(int start) {
     LayoutState& s = layoutState;
     std::memset(s.line.text, ' ', size_t(start));
@@ -62,7 +61,9 @@ void startLine(int start) {
 void wrapBefore(const char* ch, int n, TextWindow& window) {
     LayoutState& s = layoutState;
     LayoutLine& line = s.line;
-    int carry = breakCarry(line.text, line.length, ch);
+    // The indent of a continuation line is no character of the text: the break
+    // never moves in front of the first character after it.
+    int carry = breakCarry(line.text + s.lineStart, line.length - s.lineStart, ch);
     // A continuation line never passes the line buffer: its indent gives way
     // first, and should the carried bytes and the character alone not fit, the
     // bytes stay where they are.
@@ -87,10 +88,11 @@ void placeCharacter(const StreamItem& item, TextWindow& window) {
     char ch[3] = {char(item.bytes[0]), item.length == 2 ? char(item.bytes[1]) : '\0', '\0'};
     const int n = item.length;
     // A line that holds nothing but its indent takes any character, so that a
-    // margin wider than the window cannot make empty lines.
-    if (line.length > s.lineStart && placeChar(line.length, ch, n, s.width, s.margin) == Placement::Break)
-        wrapBefore(ch, n, window);
-    else if (line.length + n > s.capacity)
+    // margin wider than the window cannot make empty lines; the line buffer's
+    // own limit holds in every case.
+    const bool onlyIndent = line.length <= s.lineStart;
+    if ((!onlyIndent && placeChar(line.length, ch, n, s.width, s.margin) == Placement::Break) ||
+        line.length + n > s.capacity)
         wrapBefore(ch, n, window);
     std::memcpy(line.text + line.length, ch, size_t(n));
     setText(line, line.length + n);

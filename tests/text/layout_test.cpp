@@ -50,6 +50,8 @@ TEST_F(Layout, LinesBreakByTheJapaneseRules) {
         {"indent from the text, then back to the window's",
          "{indent 4}あいうえおかきくけこ\n{defindent}あいうえおかきくけこ",
          {"あいうえおかきくけ", "    こ", "あいうえおかきくけ", "  こ"}},
+        {"the break never moves in front of a continuation line's first character",
+         "{margin 14}あいうえ「「か", {"あい", "  う", "  え", "  「", "  「", "  か"}},
         {"a continuation line holds its indent and carried bytes", "あいうえおかきくけこさしすせそたちつてとなにぬねの",
          {"あいうえおかきくけ", "  こさしすせそたち", "  つてとなにぬねの"}},
     };
