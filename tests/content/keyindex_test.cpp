@@ -380,6 +380,8 @@ const DamagedIndexCase damagedIndexes[] = {
     {"child links to itself", [] { RawNode c{600, {150}, {1}, {600, 600}}; return withChild(c); }, "", "fread in readnode"},
 };
 
+void PrintTo(const DamagedIndexCase& c, std::ostream* os) { *os << c.name; }
+
 class DamagedIndexTest : public KeyIndexTest, public ::testing::WithParamInterface<DamagedIndexCase> {};
 
 TEST_P(DamagedIndexTest, EndsInTheReadersFailureText) {
