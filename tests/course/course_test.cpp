@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "content/contentfile.h"
+#include "content/keyindex.h"
+#include "content/textdb.h"
+#include "text_fixture.h"
+
+using namespace texttest;
+
+namespace {
+
+struct Entry {
+    int32_t key;
+    std::string title;
+};
+
+struct SampleCourse : TextFixture {
+    std::vector<Entry> entries[2];
+    std::map<int, TextWindow*> windows;  // one a width and indent
+
+    void SetUp() override {
+        TextFixture::SetUp();
+        const std::string dir = COURSE_DIR;
+        tcd_open((dir + "/k38text.dat").c_str());
+        tc_read();
+        setIndexPath((dir + "/k38text.idx").c_str());
+        indexOp('O', nullptr, 0, 0);
+        openContentFiles((dir + "/k38cntnt.mai").c_str(), (dir + "/k38cntnt.apd").c_str());
+        for (int f = 0; f < 2; ++f) {
+            selectContentFile(f);
+            int n = entryCountClamp(readCntntctl());
+            for (int i = 0; i < n; ++i) {
+                readCntntdat((int16_t)i);
+                char title[kEntryTitleSize + 1];
+                entryTitle(title);
+                entries[f].push_back({entryKey(), title});
+            }
+        }
+    }
+    void TearDown() override {
+        closeContentFiles();
+        TextFixture::TearDown();
+    }
+
+    // Lays the text out in a window of the given width; checks every line fits.
+    std::vector<Line> layOut(int32_t key, int width, int indent, bool* found, int16_t* value = nullptr) {
+        TextWindow*& slot = windows[width * 10 + indent];
+        if (!slot) slot = &window("txq", 1, 1, width, 10, 50, 0, indent);
+        TextWindow& w = *slot;
+        *found = loadText(key, w) == 0;
+        if (value) *value = w.textValue;
+        std::vector<Line> out = lines(w);
+        for (size_t i = 0; i < out.size(); ++i)
+            EXPECT_LE((int)out[i].sjis.size(), width) << "text " << key << " line " << i << ": " << out[i].text;
+        return out;
+    }
+};
+
+TEST_F(SampleCourse, ListsFitTheTableOfContentsAndEndWithTheExamination) {
+    ASSERT_LE(entries[0].size(), 36u);  // two columns of 18
+    ASSERT_FALSE(entries[0].empty());
+    EXPECT_EQ(entries[0].back().key, -1);
+    int questions = 0;
+    for (const auto& e : entries[0]) questions += e.key > 0;
+    EXPECT_EQ(questions, 30);
+    int predicted = 0;
+    for (const auto& e : entries[1]) predicted += e.key > 0;
+    EXPECT_EQ(predicted, 30);  // thirty minutes at sixty seconds a question
+}
+
+TEST_F(SampleCourse, EveryQuestionHasItsAnswerChoicesExplanationAndComments) {
+    // Question window 76 columns, choices and explanation 74, comments 41 (the
+    // answer window at its start-up size).
+    const char* digits[5] = {"１", "２", "３", "４", "５"};
+    for (int f = 0; f < 2; ++f) {
+        for (const auto& e : entries[f]) {
+            if (e.key <= 0) continue;
+            SCOPED_TRACE("entry " + std::to_string(e.key) + " " + e.title);
+            bool found = false;
+            int16_t value = 0;
+            auto q = layOut(e.key, 76, 0, &found, &value);
+            EXPECT_TRUE(found);
+            EXPECT_GE(value, 1);
+            EXPECT_LE(value, 5);
+            EXPECT_FALSE(q.empty());
+            EXPECT_LE(q.size(), 4u);  // the question window leaves the choices room
+            auto choices = layOut(e.key + 10000, 74, 2, &found);
+            EXPECT_TRUE(found);
+            int next = 0;
+            for (const auto& line : choices)
+                if (next < 5 && line.text.rfind(std::string(digits[next]) + "　", 0) == 0) ++next;
+            EXPECT_EQ(next, 5) << "five choices, numbered in order";
+            layOut(e.key + 20000, 74, 2, &found);
+            EXPECT_TRUE(found);
+            for (int c = 1; c <= 5; ++c) {
+                auto comment = layOut(e.key + 30000 + c, 41, 2, &found);
+                EXPECT_TRUE(found) << "comment " << c;
+                EXPECT_FALSE(comment.empty());
+            }
+        }
+    }
+}
+
+TEST_F(SampleCourse, FixedTextsFitTheirWindows) {
+    struct Fixed {
+        int32_t key;
+        int width;
+        size_t maxLines;  // 0: the window scrolls
+    } fixed[] = {
+        {50020, 50, 0}, {50010, 50, 0},                                    // preface, instructions
+        {60010, 78, 10}, {60020, 78, 10}, {60030, 78, 10}, {60040, 78, 10},  // evaluation comments
+    };
+    for (const auto& t : fixed) {
+        bool found = false;
+        auto l = layOut(t.key, t.width, 0, &found);
+        EXPECT_TRUE(found) << t.key;
+        EXPECT_FALSE(l.empty()) << t.key;
+        if (t.maxLines) {
+            EXPECT_LE(l.size(), t.maxLines) << t.key;
+        }
+    }
+    // The help texts, in the help window at its start-up size (51 columns).
+    const int32_t help[] = {40100, 40200, 40300, 40400, 40500, 40600, 40700, 40800, 40900, 41000, 41100,
+                            41200, 41300, 41400, 41500, 41600, 41700, 41800, 41900, 42000, 42100};
+    for (int32_t key : help) {
+        bool found = false;
+        layOut(key, 51, 0, &found);
+        EXPECT_TRUE(found) << key;
+    }
+}
+
+}  // namespace
