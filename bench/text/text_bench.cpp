@@ -20,6 +20,7 @@
 #include "ui/input.h"
 #include "ui/mouse.h"
 #include "ui/windows.h"
+#include "toolkit_start.h"
 #include "writer.h"
 
 namespace {
@@ -28,14 +29,8 @@ InputState input;
 
 void freshMachine() {
     std::string err;
-    pc98::headless_parse("wait 999999999", "bench", &err);
-    pc98::headless_install();
-    pc98::machine_reset();
-    int driver = pc98::DETECT, mode = 0;
-    pc98::initgraph(&driver, &mode, "");
-    initWindows();
-    initMouse();
-    initInput(input, nullptr);
+    powerOnHeadless("wait 999999999", &err);
+    startToolkit(input);
 }
 
 struct Course {

@@ -8,21 +8,16 @@
 #include "machine.h"
 #include "ui/input.h"
 #include "ui/mouse.h"
+#include "toolkit_start.h"
 #include "ui/windows.h"
 
 namespace {
 
 void freshScreen() {
     std::string err;
-    pc98::headless_parse("wait 999999999", "bench", &err);
-    pc98::headless_install();
-    pc98::machine_reset();
-    int driver = pc98::DETECT, mode = 0;
-    pc98::initgraph(&driver, &mode, "");
-    initWindows();
-    initMouse();
+    powerOnHeadless("wait 999999999", &err);
     static InputState input;
-    initInput(input, nullptr);
+    startToolkit(input);
     for (int y = 0; y < pc98::GFX_H; ++y)
         for (int x = 0; x < pc98::GFX_W; ++x) pc98::vm.gfx[y][x] = uint8_t((x / 8 + y / 16) & 15);
 }

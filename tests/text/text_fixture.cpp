@@ -10,6 +10,7 @@
 #include "ui/hooks.h"
 #include "ui/mouse.h"
 #include "ui/windows.h"
+#include "toolkit_start.h"
 #include "writer.h"
 
 namespace texttest {
@@ -44,19 +45,8 @@ void TextFixture::TearDown() {
 void TextFixture::start(const std::string& text) {
     std::string err;
     pc98::headless_on_end(throwAtEnd);
-    ASSERT_TRUE(pc98::headless_parse(text, "test", &err)) << err;
-    pc98::headless_install();
-    pc98::machine_reset();
-    int driver = pc98::DETECT, mode = 0;
-    pc98::initgraph(&driver, &mode, "");
-    installBreakHandler();
-    saveFunctionKeys();
-    redefineSpecialKeys();
-    installSystemHooks();
-    initWindows();
-    initMouse();
-    input = InputState{};
-    initInput(input, nullptr);
+    ASSERT_TRUE(powerOnHeadless(text, &err)) << err;
+    startToolkit(input);
     buttonBarRow = 25;
 }
 

@@ -15,6 +15,7 @@
 #include "text/layout.h"
 #include "text/scroll.h"
 #include "text/textwindow.h"
+#include "toolkit_start.h"
 #include "ui/hooks.h"
 #include "ui/input.h"
 #include "ui/mouse.h"
@@ -38,13 +39,7 @@ int demoMain(int argc, char** argv) {
     const bool fatal = argc > 3 && std::strcmp(argv[3], "fatal") == 0;
     int driver = pc98::DETECT, mode = 0;
     pc98::initgraph(&driver, &mode, "");
-    installBreakHandler();
-    saveFunctionKeys();
-    redefineSpecialKeys();
-    installSystemHooks();
-    initWindows();
-    initMouse();
-    initInput(input, nullptr);
+    startToolkit(input);
     tcd_open(argv[1]);
     tc_read();
     setIndexPath(argv[2]);

@@ -2,6 +2,7 @@
 // toolkit started as the courseware starts it, scripts of input steps, and
 // copies of both planes to compare with.
 #pragma once
+#include "toolkit_start.h"
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -99,20 +100,9 @@ struct Toolkit : ::testing::Test {
     void start(const std::string& script) {
         std::string err;
         pc98::headless_on_end(throwAtEnd);
-        ASSERT_TRUE(pc98::headless_parse(script, "test", &err)) << err;
-        pc98::headless_install();
-        pc98::machine_reset();
-        int driver = pc98::DETECT, mode = 0;
-        pc98::initgraph(&driver, &mode, "");
-        installBreakHandler();
-        saveFunctionKeys();
-        redefineSpecialKeys();
-        installSystemHooks();
-        initWindows();
-        initMouse();
+        ASSERT_TRUE(powerOnHeadless(script, &err)) << err;
+        startToolkit(input);
         pc98::mouse_move(639, 0);  // out of the way of the windows under test
-        input = InputState{};
-        initInput(input, nullptr);
         buttonBarRow = 25;
         boxOffset = {0, 0};
     }
