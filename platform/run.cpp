@@ -44,7 +44,7 @@ void onSignal(int) { signalled = 1; }
 
 void usage(const ProgramInfo& info) {
     std::printf(
-        "Usage: %s [OPTIONS] %s\n%s\n\n"
+        "Usage: %s [OPTIONS]%s%s\n%s\n\n"
         "Options:\n"
         "  --headless            run without a window\n"
         "  --script FILE         headless input script (implies --headless)\n"
@@ -55,7 +55,7 @@ void usage(const ProgramInfo& info) {
         "  --fullscreen          start in full screen\n"
         "  --printer TARGET      printer output: a file, or |COMMAND to pipe to a command\n"
         "  --help, --version\n\n%s",
-        info.name, info.synopsis, info.summary, keyMapText);
+        info.name, *info.synopsis ? " " : "", info.synopsis, info.summary, keyMapText);
 }
 
 bool number(const char* s, long lo, long hi, long* v) {
