@@ -11,6 +11,22 @@
 #include "ui/mouse.h"
 #include "ui/windows.h"
 
+// Thrown when the script is over and the program polls again: ends a loop under
+// test where it stands, with everything still on the screen.
+struct ScriptOver {};
+inline void throwAtEnd() { throw ScriptOver{}; }
+
+// Runs f until the script is over; true when it ended that way.
+template <typename F>
+bool untilScriptEnds(F f) {
+    try {
+        f();
+    } catch (ScriptOver&) {
+        return true;
+    }
+    return false;
+}
+
 // The headless machine at power-on with this script, its graphics started.
 inline bool powerOnHeadless(const std::string& script, std::string* err) {
     if (!pc98::headless_parse(script, "test", err)) return false;

@@ -11,6 +11,7 @@
 #include "host.h"
 #include "machine.h"
 #include "sjis_literal.h"
+#include "toolkit_start.h"
 #include "text/layout.h"
 #include "text/scroll.h"
 #include "text/textwindow.h"
@@ -18,9 +19,9 @@
 
 namespace texttest {
 
-// Thrown when the script is over and the program polls again.
-struct ScriptOver {};
-inline void throwAtEnd() { throw ScriptOver{}; }
+using ::ScriptOver;
+using ::throwAtEnd;
+using ::untilScriptEnds;
 
 struct TempDir {
     std::string path;
@@ -80,15 +81,5 @@ struct TextFixture : ::testing::Test {
 // The text plane row r from column c (UTF-8), cut to n columns' worth of cells.
 std::string screenRow(int r, int c = 1, int n = 80);
 uint16_t attrAt(int c, int r);
-// Runs f until the script is over; true when it ended that way.
-template <typename F>
-bool untilScriptEnds(F f) {
-    try {
-        f();
-    } catch (ScriptOver&) {
-        return true;
-    }
-    return false;
-}
 
 }  // namespace texttest

@@ -23,10 +23,9 @@
 
 namespace uitest {
 
-// Thrown when the script is over and the program polls again: ends a loop
-// under test where it stands, with everything still on the screen.
-struct ScriptOver {};
-inline void throwAtEnd() { throw ScriptOver{}; }
+using ::ScriptOver;
+using ::throwAtEnd;
+using ::untilScriptEnds;
 
 // Both planes at one moment.
 struct Planes {
@@ -138,15 +137,5 @@ struct Toolkit : ::testing::Test {
     }
 };
 
-// Runs f until the script is over; true when it ended that way.
-template <typename F>
-bool untilScriptEnds(F f) {
-    try {
-        f();
-    } catch (ScriptOver&) {
-        return true;
-    }
-    return false;
-}
 
 }  // namespace uitest
