@@ -1,0 +1,189 @@
+// The courseware's screen state: the screen numbers, the background frames, the
+// one CourseState record that every screen shares, and the screen handlers with
+// the building blocks they share.
+//
+// Every handler takes the current ScreenState and returns the next; a handler
+// whose number is not the state it is given returns it unchanged and does nothing.
+#pragma once
+#include <cstdint>
+
+#include "text/textwindow.h"
+#include "ui/input.h"
+
+enum ScreenState : int16_t {
+    Quit = -1,
+    TocScreen = 1,
+    QuestionScreen = 6,
+    MockQuestionScreen = 7,
+    ReviewQuestionScreen = 8,
+    AnswerScreen = 9,
+    MockAnswerScreen = 10,
+    ReviewAnswerScreen = 11,
+    ScoreScreen = 13,
+    MockStartScreen = 14,
+    ExplanationScreen = 16,
+    ReviewExplanationScreen = 17,
+    TocExplanationScreen = 18,
+    ReviewTocScreen = 19,
+    MockTocScreen = 20,
+};
+
+enum FrameId : int16_t {
+    NoFrame = -1,
+    TocFrame = 1,
+    ExplanationFrame = 3,
+    QuestionFrame = 4,
+    ScoreFrame = 13,
+    MockStartFrame = 14,
+    PrefaceFrame = 15,
+    ReviewTocFrame = 19,
+    MockTocFrame = 20,
+};
+
+constexpr int COURSE_SLOTS = 50;  // per-entry arrays, indexed by entry number 1 ... 49
+constexpr int WRONG_SLOTS = 49;
+constexpr int secondsPerQuestion = 60;
+
+struct SquashBall {
+    int16_t column = 4, row = 17;
+    int16_t colour = 37;                 // console colour code of the block
+    double velocityX = 0, velocityY = 0;
+    double fractionX = 0, fractionY = 0;
+};
+
+struct CourseState {
+    int16_t entryCount = 0;
+    int16_t currentEntry = 1;
+    int8_t chosenAnswer = 1;
+    uint8_t tocKind = 1;
+    int16_t tocRows = 18;
+    FrameId currentFrame = NoFrame;
+    int32_t shownQuestionKey = -1;
+    int32_t shownChoicesKey = -1;
+    int32_t shownAnswerKey = -1;
+    int32_t shownExplanationKey = -1;
+    char currentTitle[41] = {};
+    uint8_t mockAnswers[COURSE_SLOTS] = {};
+    uint8_t mockCorrect[COURSE_SLOTS] = {};
+    uint8_t clockPending = 0;
+    uint8_t timeUp = 0;
+    int32_t examStart = 0;
+    int32_t examNow = 0;
+    double timeLimit = 0;
+    int16_t wrongCount = 0;
+    int16_t wrongList[WRONG_SLOTS] = {};
+    int16_t wrongCursor = 0;
+    int16_t wrongTop = 0;
+    SquashBall squashBall;
+    int16_t marqueePos = -12;
+    int16_t marqueeColour = 37;
+    int32_t marqueeTick = 0;
+    struct {
+        int16_t normal = 1, selected = 4, answered = 2;
+    } tocColours;
+    int16_t clockColours[3] = {30, 33, 31};  // question frame, other frames, last minute
+    struct {
+        int16_t column = 2, row = 20, width = 42, height = 5;
+    } answerRect;
+    struct {
+        int16_t column = 53, row = 19;
+    } answerMenuPos;
+    struct {
+        int16_t column = 2, row = 19;
+    } mockMenuPos;
+};
+
+extern CourseState course;
+extern InputState courseInput;
+
+// The five named text windows; their work files are private (text/workfile.h).
+extern TextWindow txq, txchc, txtut, txans;
+
+// ---------------------------------------------------------------- start-up
+int startUp(int argc, char** argv);
+void shutDown();
+int showPreface();
+void placeAnswerZones();
+void drawTitleFrame(int background, int boxFill, int hatch, int titleColour, int subjectColour);
+// An unnamed window on the work file of "txtut" (preface, examination start,
+// evaluation comment): settings, then its page cache.
+void prepareUnnamedWindow(TextWindow& window, int cacheLines, int defaultAttr, int left, int top,
+                          int right, int bottom);
+void releaseUnnamedWindow(TextWindow& window);
+
+// ---------------------------------------------------------- the state machine
+void runScreens();
+ScreenState confirmQuit(ScreenState stay);
+void resetInputTiming(double clickFactor, double scrollFactor);
+void returnToCourse();
+void idleNothing();
+// restoreIdleHook, then setIdleHook(routine).
+void installIdle(IdleHook routine);
+// Shows the help of a screen topic; the screens go on where they were.
+void courseHelp(int topic);
+// The key of entry n of the current file (reads it into the entry buffer).
+int32_t readEntryKey(int n);
+
+// --------------------------------------------------- thirty-question screens
+ScreenState tocScreen(ScreenState s);
+ScreenState questionScreen(ScreenState s);
+ScreenState answerScreen(ScreenState s);
+ScreenState explanationScreen(ScreenState s);
+
+// Results of runToc besides the screen states.
+constexpr int TocOpen = 6, TocF3 = 13, TocF5 = 36;
+void drawTocFrame(int type);
+void drawTocBar(int n);
+int runToc(int helpTopic);
+bool selectPrevious();
+bool selectNext();
+bool selectLeftColumn();
+bool selectRightColumn();
+bool pickEntry(bool doubleClick);
+void firstSelectableEntry();
+bool nextQuestion();
+
+// Results of handleQuestionKey besides the screen states.
+constexpr int AnswerChosen = 100, HelpRequest = 101, QuestionF3 = 34, QuestionF4 = 35, QuestionF5 = 36;
+void showQuestion(int type);
+void drawQuestionFrame(int type);
+void drawChoiceDigit(int n);
+int handleQuestionKey(ScreenState state);
+
+// Results of runAnswerScreen / answerMenu.
+enum AnswerResult { AnswerNext, AnswerNone, AnswerExplanation, AnswerQuestion, AnswerToc, AnswerScore, AnswerQuit };
+AnswerResult runAnswerScreen(int menuType, int helpTopic);
+int openAnswerWindow(int* faceColour);
+void moveAnswerWindow(int handle);
+void resizeAnswerWindow(int handle);
+AnswerResult answerMenu(int menuType);
+
+void drawExplanationFrame(int type);
+// Loads key + 20000 of the entry in the entry buffer into "txtut" when it differs.
+void loadExplanation(int32_t entryKey);
+
+// ------------------------------------------------------- mock examination
+ScreenState mockStartScreen(ScreenState s);
+ScreenState mockQuestionScreen(ScreenState s);
+ScreenState mockAnswerScreen(ScreenState s);
+ScreenState mockTocScreen(ScreenState s);
+void drawMockStartFrame();
+void startExamination();
+void examClock();
+void movingLabel();
+
+// ------------------------------------------------------ score sheet, review
+ScreenState scoreScreen(ScreenState s);
+ScreenState reviewQuestionScreen(ScreenState s);
+ScreenState reviewAnswerScreen(ScreenState s);
+ScreenState reviewExplanationScreen(ScreenState s);
+ScreenState tocExplanationScreen(ScreenState s);
+ScreenState reviewTocScreen(ScreenState s);
+void prepareScoring();
+void drawScoreSheet();
+void drawScoreBackground();
+void showComment(int32_t key);
+void drawWrongLine(int a);
+void drawWrongBar(int a);
+bool pickWrongLine(bool doubleClick);
+void squashBallStep();
