@@ -121,7 +121,10 @@ void idleNothing();
 void installIdle(IdleHook routine);
 // Shows the help of a screen topic; the screens go on where they were.
 void courseHelp(int topic);
-// The key of entry n of the current file (reads it into the entry buffer).
+// Entry number n (1-based) of the current file, which is record n - 1, into the
+// entry buffer; readEntryKey gives its key too. Use these, never readCntntdat
+// with an entry number.
+void readEntry(int n);
 int32_t readEntryKey(int n);
 
 // --------------------------------------------------- thirty-question screens
