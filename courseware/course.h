@@ -6,6 +6,7 @@
 // whose number is not the state it is given returns it unchanged and does nothing.
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 
 #include "text/textwindow.h"
 #include "ui/input.h"
@@ -119,6 +120,13 @@ void returnToCourse();
 void idleNothing();
 // restoreIdleHook, then setIdleHook(routine).
 void installIdle(IdleHook routine);
+// A button bar: every key off, then exactly these on; then the buttons
+// (number, label).
+struct BarButton {
+    int number;
+    const char* label;
+};
+void setButtonBar(std::initializer_list<KeyCode> keys, std::initializer_list<BarButton> buttons);
 // Shows the help of a screen topic; the screens go on where they were.
 void courseHelp(int topic);
 // Entry number n (1-based) of the current file, which is record n - 1, into the
@@ -154,7 +162,8 @@ void drawChoiceDigit(int n);
 int handleQuestionKey(ScreenState state);
 
 // Results of runAnswerScreen / answerMenu.
-enum AnswerResult { AnswerNext, AnswerNone, AnswerExplanation, AnswerQuestion, AnswerToc, AnswerScore, AnswerQuit };
+// AnswerStay: the quit question was declined, the answer window stays.
+enum AnswerResult { AnswerNext, AnswerNone, AnswerExplanation, AnswerQuestion, AnswerToc, AnswerScore, AnswerQuit, AnswerStay };
 AnswerResult runAnswerScreen(int menuType, int helpTopic);
 int openAnswerWindow(int* faceColour);
 void moveAnswerWindow(int handle);
