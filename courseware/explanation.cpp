@@ -1,0 +1,74 @@
+// The explanation frame of the three kinds and the explanation screen of the
+// course.
+#include "course.h"
+#include "pc98.h"
+#include "text/print.h"
+#include "text/scroll.h"
+#include "texts.h"
+#include "ui/buttons.h"
+#include "ui/mouse.h"
+
+void loadExplanation(int32_t entryKey) {
+    const int32_t key = entryKey + 20000;
+    if (key != course.shownExplanationKey) {
+        loadText(key, txtut);
+        course.shownExplanationKey = key;
+    }
+}
+
+void drawExplanationFrame(int type) {
+    if (course.currentFrame == ExplanationFrame) return;
+    pc98::clrscr();
+    hideMouse();
+    pc98::setfillstyle(pc98::SOLID_FILL, 15);
+    pc98::bar(0, 0, 639, 399);
+    showMouse();
+    pc98::gotoxy(2, 1);
+    pc98::textattr(0x204);
+    pc98::cputs(" ");
+    pc98::cputs(course.currentTitle);
+    pc98::cputs(EXPLANATION_SUFFIX);
+    pc98::textattr(15);
+    const auto common = {KeyCode::F1,     KeyCode::F3,         KeyCode::F4,   KeyCode::F7,
+                         KeyCode::F6,     KeyCode::Return,     KeyCode::LeftClick, KeyCode::Help,
+                         KeyCode::RightClick, KeyCode::LeftHeld, KeyCode::LeftDoubleClick};
+    setButtonBar(common, {{1, BUTTON_HELP}, {6, BUTTON_PRINT}, {7, BUTTON_QUIT}});
+    if (type == 1) {
+        drawButton(3, BUTTON_TOC);
+        drawButton(4, BUTTON_BACK);
+    } else if (type == 2) {
+        drawButton(3, BUTTON_SCORE);
+        drawButton(4, BUTTON_QUESTION);
+    } else {
+        setKeyEnable(1, KeyCode::F5, courseInput);
+        drawButton(3, BUTTON_SCORE);
+        drawButton(4, BUTTON_TOC);
+        drawButton(5, BUTTON_QUESTION);
+    }
+    course.currentFrame = ExplanationFrame;
+    resetInputTiming(1, 1);
+    installIdle(idleNothing);
+}
+
+ScreenState explanationScreen(ScreenState s) {
+    if (s != ExplanationScreen) return s;
+    loadExplanation(readEntryKey(course.currentEntry));
+    drawExplanationFrame(1);
+    for (;;) {
+        runTextWindow(txtut);
+        switch (courseInput.lastKey) {
+        case KeyCode::Help:
+        case KeyCode::F1:
+        case KeyCode::RightClick: courseHelp(4); break;
+        case KeyCode::Return:
+        case KeyCode::LeftDoubleClick: return nextQuestion() ? QuestionScreen : TocScreen;
+        case KeyCode::F3: return TocScreen;
+        case KeyCode::F4: return QuestionScreen;
+        case KeyCode::F6: printExplanation(); break;
+        case KeyCode::F7:
+            if (confirmQuit(ExplanationScreen) == Quit) return Quit;
+            break;
+        default: break;
+        }
+    }
+}

@@ -1,0 +1,15 @@
+#include "course.h"
+#include "host.h"
+
+static int coursewareMain(int argc, char** argv) {
+    if (startUp(argc, argv) != 0) return 2;
+    runScreens();
+    shutDown();
+    return 0;
+}
+
+int main(int argc, char** argv) {
+    static const pc98::ProgramInfo info{"qm417dem", "TEXT_DB KEY_INDEX MAIN_LIST MOCK_LIST",
+                                        "The courseware: questions, answers, explanations and a timed mock examination."};
+    return pc98::run(argc, argv, info, coursewareMain);
+}

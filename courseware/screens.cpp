@@ -1,0 +1,74 @@
+// The screen loop and what every screen shares: the quit question, the input
+// timing of a frame, the idle routine, help, the way back to the course.
+#include "content/contentfile.h"
+#include "content/textdb.h"
+#include "course.h"
+#include "help/help.h"
+#include "text/scroll.h"
+#include "texts.h"
+#include "ui/boxes.h"
+#include "ui/buttons.h"
+#include "ui/mouse.h"
+
+namespace {
+
+using Handler = ScreenState (*)(ScreenState);
+
+// One pass calls the handlers in this order; a handler whose number is not the
+// state passes it on.
+constexpr Handler passOrder[] = {
+    tocScreen,         questionScreen,          mockQuestionScreen,   reviewQuestionScreen, answerScreen,
+    mockAnswerScreen,  reviewAnswerScreen,      explanationScreen,    reviewExplanationScreen,
+    tocExplanationScreen, scoreScreen,          reviewTocScreen,      mockStartScreen,      mockTocScreen,
+};
+
+}  // namespace
+
+void idleNothing() {}
+
+void installIdle(IdleHook routine) {
+    restoreIdleHook();
+    setIdleHook(routine);
+}
+
+void runScreens() {
+    ScreenState state = TocScreen;
+    while (state != Quit)
+        for (Handler h : passOrder) {
+            state = h(state);
+            if (state == Quit) break;
+        }
+}
+
+ScreenState confirmQuit(ScreenState stay) { return yesNoBox(24, QUIT_QUESTION) == 0 ? Quit : stay; }
+
+void resetInputTiming(double clickFactor, double scrollFactor) {
+    const Settings& s = textDatabase.header.settings;
+    mouseState.doubleClickLimit = int32_t(s.clickSpeed * clickFactor);
+    scrollDelay = int32_t(s.scrollSpeed * scrollFactor);
+    mouseState.leftCounter = 1000000;
+    mouseState.rightCounter = 1000000;
+    repeatCounter = 0;
+}
+
+void returnToCourse() {
+    selectContentFile(MainContentFile);
+    course.entryCount = int16_t(entryCountClamp(readCntntctl()));
+    firstSelectableEntry();
+    course.currentFrame = NoFrame;
+}
+
+void setButtonBar(std::initializer_list<KeyCode> keys, std::initializer_list<BarButton> buttons) {
+    setKeyEnable(0, AllKeys, courseInput);
+    for (KeyCode k : keys) setKeyEnable(1, k, courseInput);
+    for (const BarButton& b : buttons) drawButton(b.number, b.label);
+}
+
+void courseHelp(int topic) { showHelp(topic); }
+
+void readEntry(int n) { readCntntdat(int16_t(n - 1)); }
+
+int32_t readEntryKey(int n) {
+    readEntry(n);
+    return entryKey();
+}
