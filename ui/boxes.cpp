@@ -26,6 +26,13 @@ const char* const PRESS_ANY_KEY = "\x89\xbd\x82\xa9\x83\x4c\x81\x5b\x82\xf0\x89\
 constexpr int BUTTON_COLUMNS = 6;
 constexpr int FATAL_TEXT_MAX = 79;
 
+// The text attribute in force, to be set again when a box ends.
+uint16_t currentAttr() {
+    text_info ti;
+    gettextinfo(&ti);
+    return ti.attribute;
+}
+
 int clampWidth(int width, int lo) { return width < lo ? lo : width > TEXT_COLS ? TEXT_COLS : width; }
 
 void writeLines(const char* message, const BoxLayout& b) {
@@ -106,6 +113,7 @@ int layoutBox(int width, const char* message, BoxLayout* b) {
 }
 
 int yesNoBox(int width, const char* message) {
+    const uint16_t callerAttr = currentAttr();
     const int cursorWasShown = textCursor.visible;
     hideTextCursor();
     width = clampWidth(width, 22);
@@ -159,11 +167,13 @@ int yesNoBox(int width, const char* message) {
         returnCursor();
     }
     closeWindow(handle);
+    textattr(callerAttr);
     if (cursorWasShown) showTextCursor();
     return yes ? 0 : -1;
 }
 
 int anyKeyBox(int width, const char* message) {
+    const uint16_t callerAttr = currentAttr();
     const int cursorWasShown = textCursor.visible;
     hideTextCursor();
     width = clampWidth(width, 28);
@@ -184,9 +194,12 @@ int anyKeyBox(int width, const char* message) {
         setCursor(1, 1);
         const KeyCode k = getKey(buf, in);
         if (k == KeyCode::LeftClick) dragIfOnBorder(handle, b);
-        if (k != KeyCode::None) break;
+        // A button held since before the box opened (a report during held-button
+        // scrolling) must not end it unread: only a new press or a key does.
+        if (k != KeyCode::None && k != KeyCode::LeftHeld && k != KeyCode::RightHeld) break;
     }
     closeWindow(handle);
+    textattr(callerAttr);
     if (cursorWasShown) showTextCursor();
     return 0;
 }

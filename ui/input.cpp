@@ -70,7 +70,7 @@ KeyCode getKey(char* buffer, InputState& state) {
         buffer[1] = 0;
         return KeyCode::Char;
     }
-    if (mouseState.enabled != '1') return KeyCode::None;
+    if (!mouseOn()) return KeyCode::None;
     const KeyCode r = pollMouse();
     if (r == KeyCode::LeftClick) return mapClick(state);
     return r;
@@ -107,6 +107,8 @@ int restoreKeyEnables(const uint8_t area[KEY_SLOTS], InputState& state) {
 }
 
 KeyCode escapeIfOutside(InputState& state) {
+    // Without the mouse there is no pointer to be outside.
+    if (!mouseOn()) return state.lastKey;
     const CellRect r = levelRect(topLevel());
     const int c = mouseState.column, w = mouseState.row;
     const bool inside = c >= r.left && c <= r.right && w >= r.top && w <= r.bottom;
@@ -130,6 +132,7 @@ int initInput(InputState& state, IdleHook routine) {
     buttonBarRow = 24;
     messagePosition = {23, 1};
     boxColours = {0, 2, 3, 15, 14};
+    state.lastKey = NoKeyYet;
     setKeyEnable(0, AllKeys, state);
     setKeyEnable(1, KeyCode::LeftClick, state);
     setKeyEnable(1, KeyCode::RightClick, state);

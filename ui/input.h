@@ -44,9 +44,13 @@ constexpr KeyCode AllKeys = KeyCode(100);
 
 constexpr int KEY_SLOTS = 50;
 
+// lastKey before anything has been accepted: not None, so that a text window's
+// first loop draws the window (it skips the drawing after None).
+constexpr KeyCode NoKeyYet = KeyCode(0);
+
 // The program's one input state, shared by all screens.
 struct InputState {
-    KeyCode lastKey = KeyCode::None;    // the code most recently accepted
+    KeyCode lastKey = NoKeyYet;         // the code most recently accepted
     uint8_t keyEnabled[KEY_SLOTS] = {};  // 1 = the codes of this slot are accepted
 };
 
@@ -77,7 +81,7 @@ KeyCode escapeIfOutside(InputState& state);
 int isUncovered(int column, int row);
 
 // Start-up reset of the toolkit: the idle routine, the text cursor off, the bar
-// row, the box defaults, and every code off but the two clicks. The state
+// row, the box defaults, lastKey at NoKeyYet, and every code off but the two clicks. The state
 // becomes the one the boxes, menus and the mouse poll work with.
 int initInput(InputState& state, IdleHook routine);
 // The state given to initInput (a private one before that).

@@ -78,6 +78,7 @@ int drawMenuItems(int selected) {
 }
 
 int menuHitTest() {
+    if (!mouseOn()) return -1;  // no pointer: the last polled cell means nothing
     const CellRect r = levelRect(topLevel());
     const int c = mouseState.column, w = mouseState.row;
     if (c < r.left || c > r.right || w < r.top || w > r.bottom) return -1;
@@ -113,6 +114,8 @@ int popupMenu(int left, int top) {
     if (right > TEXT_COLS) shift(-(right - TEXT_COLS), 0);
     if (bottom > TEXT_ROWS) shift(0, -(bottom - TEXT_ROWS));
     if (left < 1 || top < 1 || right > TEXT_COLS || bottom > TEXT_ROWS) return -1;
+    text_info callerText;
+    gettextinfo(&callerText);
     const int handle = openWindow(left, top, right, bottom, WindowKind::Panel, menuSpec.frameColour, menuSpec.fillColour);
     if (handle < 0) return -1;
     if (menuSpec.title) {
@@ -182,5 +185,6 @@ int popupMenu(int left, int top) {
     if (cursorWasShown) showTextCursor();
     else hideTextCursor();
     closeWindow(handle);
+    textattr(callerText.attribute);  // the items leave theirs, reversed for the selection
     return selected;
 }

@@ -14,8 +14,6 @@ const uint8_t arrowPattern[32] = {
 
 namespace {
 
-bool on() { return mouseState.enabled == '1'; }
-
 bool doubleClickEnabled(KeyCode code) {
     // The table is read directly: asking acceptKey would overwrite lastKey on
     // every poll.
@@ -53,6 +51,9 @@ int initMouse() {
     uint8_t pattern[64] = {};
     for (int i = 0; i < 32; ++i) pattern[i] = arrowPattern[i];
     mouse_set_pointer(0, 0, pattern);
+    // The reset leaves the driver's show counter at -1 and every later hide has
+    // its show: one show here makes the pointer visible from now on.
+    showMouse();
     mouseState.leftCounter = MOUSE_COUNTER_CAP;
     mouseState.rightCounter = MOUSE_COUNTER_CAP;
     mouseState.doubleClickLimit = 400;
@@ -62,19 +63,19 @@ int initMouse() {
 }
 
 int showMouse() {
-    if (on()) mouse_show();
+    if (mouseOn()) mouse_show();
     return 0;
 }
 
 int hideMouse() {
-    if (on()) mouse_hide();
+    if (mouseOn()) mouse_hide();
     return 0;
 }
 
 KeyCode pollMouse() {
     if (mouseState.leftCounter < MOUSE_COUNTER_CAP) ++mouseState.leftCounter;
     if (mouseState.rightCounter < MOUSE_COUNTER_CAP) ++mouseState.rightCounter;
-    if (!on()) return KeyCode(0);
+    if (!mouseOn()) return KeyCode(0);
     int buttons = 0;
     mouse_position(&mouseState.x, &mouseState.y, &buttons);
     mouseState.column = mouseState.x / 8 + 1;

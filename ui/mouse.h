@@ -20,11 +20,15 @@ struct MouseState {
 };
 extern MouseState mouseState;
 
+// While the mouse is off every mouse operation does nothing, and the pointer
+// cell of the last poll means nothing.
+inline bool mouseOn() { return mouseState.enabled == '1'; }
+
 // 16 rows of two bytes: the pointer's shape, hot spot at its top-left pixel.
 extern const uint8_t arrowPattern[32];
 
-// Graphics display on, driver reset; with a driver, the arrow pointer and the
-// counters. mouseState.enabled says whether a driver was found.
+// Graphics display on, driver reset; with a driver, the arrow pointer, shown,
+// and the counters. mouseState.enabled says whether a driver was found.
 int initMouse();
 // Pointer on / off (nested: each hide wants its show); nothing while the mouse is off.
 int showMouse();

@@ -230,6 +230,17 @@ void ensureBaseScreen() {
     windowStack.handleInUse[1] = true;
 }
 
+// Clears the current text window to plain spaces, which let the graphics show
+// through whatever attribute the caller left set (a reverse one would make a
+// solid slab); the caller's attribute stays set.
+void clearPlain() {
+    text_info ti;
+    gettextinfo(&ti);
+    textattr(ti.attribute & ATTR_COLOUR_MASK);
+    clrscr();
+    textattr(ti.attribute);
+}
+
 }  // namespace
 
 // ------------------------------------------------------------------ queries
@@ -345,7 +356,7 @@ int openWindow(int left, int top, int right, int bottom, WindowKind kind, int fr
     ++st.top;
     w.text = captureCells(captureArea(w));
     window(left, top, right, bottom);
-    clrscr();
+    clearPlain();
     setTextWindowOf(w);
     // Graphics: the strips under the pixel rectangle, then the window's look.
     hideMouse();

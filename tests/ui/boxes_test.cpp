@@ -135,6 +135,84 @@ TEST_F(Boxes, TheBoxLeavesTheScreenAndCursorAsTheyWere) {
     }
 }
 
+TEST_F(Boxes, TheCallersAttributeComesBackAndTheNextBoxIsPlain) {
+    // "いいえ" is drawn last; when it ends selected its reverse attribute must not
+    // stay set, or the next window's cells become a solid slab.
+    struct Case {
+        const char* name;
+        const char* script;
+        bool yesNo;
+    } cases[] = {
+        {"no by the cursor", "key Right\nkey Return", true},
+        {"no by ESC", "key Esc", true},
+        {"no by a click", "move 43 14\nclick", true},
+        {"yes", "key Return", true},
+        {"any key", "key Return", false},
+    };
+    for (const auto& c : cases) {
+        start(std::string(c.script) + "\nwait 3");
+        textattr(5);
+        if (c.yesNo) yesNoBox(30, QUIT_QUESTION);
+        else anyKeyBox(30, QUIT_QUESTION);
+        EXPECT_EQ(uitest::currentAttr(), 5) << c.name;
+        // The next question: only "は　い" shows selected, every other cell is plain.
+        EXPECT_TRUE(uitest::untilScriptEnds([] { yesNoBox(30, "abc"); })) << c.name;
+        EXPECT_EQ(uitest::visibleBlanks(1, 1, TEXT_COLS, TEXT_ROWS), uitest::yesButtonCells()) << c.name;
+    }
+    start("key Return");
+    textattr(6);
+    errorBox("broken");
+    EXPECT_EQ(uitest::currentAttr(), 6);
+}
+
+// While the error box waits with a button held since before it opened.
+bool boxStillOpenAfter40ms = false;
+uint32_t boxOpenedAt = 0;
+void noteStillOpen() {
+    if (!boxStillOpenAfter40ms && topLevel() > 0 && pc98::millis() - boxOpenedAt >= 40) {
+        boxStillOpenAfter40ms = true;
+        std::fprintf(stderr, "still open\n");
+    }
+}
+
+TEST_F(Boxes, AButtonHeldSinceBeforeDoesNotEndTheErrorBox) {
+    // The press was seen by the screen underneath (held-button scrolling, say);
+    // its held codes must not close the report unread. A key or a new press does.
+    struct Case {
+        const char* name;
+        const char* button;
+        const char* then;
+        bool ends;
+    } cases[] = {
+        {"left held, released", "left", "wait 50\nrelease left\nwait 50", false},
+        {"right held, released", "right", "wait 50\nrelease right\nwait 50", false},
+        {"a key while held", "left", "wait 50\nkey Return", true},
+        {"a new press after the release", "left", "wait 50\nrelease left\nwait 5\nclick", true},
+    };
+    for (const auto& c : cases) {
+        start(std::string("move 40 3\npress ") + c.button + "\n" + c.then);
+        ASSERT_EQ(nextKey(), std::string(c.button) == "left" ? KeyCode::LeftClick : KeyCode::RightClick) << c.name;
+        boxStillOpenAfter40ms = false;
+        boxOpenedAt = pc98::millis();
+        setIdleHook(noteStillOpen);
+        const bool open = uitest::untilScriptEnds([] { errorBox("fseek in readtwork"); });
+        EXPECT_EQ(!open, c.ends) << c.name;
+        EXPECT_TRUE(boxStillOpenAfter40ms) << c.name;
+    }
+    // The fatal report the same way: it ends on the key, not on the held button.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            start("move 40 3\npress\nwait 50\nrelease\nwait 10\nkey Return");
+            nextKey();
+            boxStillOpenAfter40ms = false;
+            boxOpenedAt = pc98::millis();
+            setIdleHook(noteStillOpen);
+            fatalError("fseek in readtwork");
+        },
+        ::testing::ExitedWithCode(1), "still open\nError: fseek in readtwork\n");
+}
+
 TEST_F(Boxes, WidthsAreClamped) {
     struct Case {
         bool yesNo;

@@ -233,12 +233,34 @@ TEST_F(KeyStream, EscapeIfOutsideTheTopWindow) {
         mouseState.row = c.row;
         EXPECT_EQ(escapeIfOutside(input), c.want) << c.col << "," << c.row;
     }
+    // With the mouse off the pointer is nowhere, wherever it was last polled.
+    setKeyEnable(1, KeyCode::Escape, input);
+    mouseState.enabled = '0';
+    mouseState.column = 9;
+    mouseState.row = 7;
+    EXPECT_EQ(escapeIfOutside(input), KeyCode::LeftClick);
+    EXPECT_EQ(input.lastKey, KeyCode::LeftClick);
+    mouseState.enabled = '1';
     closeWindow(h);
     // Only the base screen: never outside.
     mouseState.column = 1;
     input.lastKey = KeyCode::LeftClick;
     setKeyEnable(1, KeyCode::Escape, input);
     EXPECT_EQ(escapeIfOutside(input), KeyCode::LeftClick);
+}
+
+TEST_F(KeyStream, LastKeyStartsAtACodeOtherThanNone) {
+    // A text window's loop draws on entry unless lastKey is None: the first one
+    // of the program must draw.
+    EXPECT_NE(InputState{}.lastKey, KeyCode::None);
+    InputState fresh;
+    fresh.lastKey = KeyCode::None;
+    initInput(fresh, nullptr);
+    EXPECT_NE(fresh.lastKey, KeyCode::None);
+    EXPECT_EQ(fresh.lastKey, NoKeyYet);
+    // It is no code a screen acts on: nothing enables it.
+    EXPECT_EQ(acceptKey(NoKeyYet, fresh), 0);
+    initInput(input, nullptr);
 }
 
 TEST_F(KeyStream, UncoveredCells) {

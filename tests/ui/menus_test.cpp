@@ -277,6 +277,52 @@ TEST_F(Menus, TheHighlightFollowsThePointer) {
     EXPECT_EQ(run("move 30 10\nwait 2\nkey Return"), 4);
 }
 
+TEST_F(Menus, WithTheMouseOffThePointerPlaysNoPart) {
+    // The pointer was last polled over item 4 (row 9 of the menu at (20, 5)),
+    // then the learner declined the mouse.
+    for (const bool keys : {true, false}) {
+        start("move 30 9\nwait 3");
+        for (int i = 0; i < 10 && mouseState.row != 9; ++i) pollMouse();
+        ASSERT_EQ(mouseState.row, 9);
+        hideMouse();
+        mouseState.enabled = '0';
+        menu(5, false);
+        if (keys) {
+            EXPECT_EQ(run("key Down\nkey Down\nkey Return"), 3);
+        } else {
+            EXPECT_EQ(run("wait 3"), 99);
+            EXPECT_EQ(highlighted(levelRect(topLevel()), 5, false), 1);
+            EXPECT_EQ(menuHitTest(), -1);
+        }
+    }
+}
+
+TEST_F(Menus, TheCallersAttributeComesBackAndTheNextBoxIsPlain) {
+    // The selected item is drawn reversed; when it is the last one drawn its
+    // attribute must not stay set for the window that opens next.
+    struct Case {
+        const char* name;
+        const char* script;
+        int want;
+    } cases[] = {
+        {"last item by the cursor", "key Up\nkey Return", 5},
+        {"last item by its hot key", "type 5", 5},
+        {"last item by a click", "move 30 10\nclick", 5},
+        {"first item", "key Return", 1},
+        {"cancelled on the last item", "key Up\nkey Esc", -1},
+    };
+    for (const auto& c : cases) {
+        start("wait 1");
+        menu(5, false);
+        textattr(5);
+        EXPECT_EQ(run(c.script), c.want) << c.name;
+        EXPECT_EQ(uitest::currentAttr(), 5) << c.name;
+        script("wait 3");
+        EXPECT_TRUE(uitest::untilScriptEnds([] { yesNoBox(30, "abc"); })) << c.name;
+        EXPECT_EQ(uitest::visibleBlanks(1, 1, TEXT_COLS, TEXT_ROWS), uitest::yesButtonCells()) << c.name;
+    }
+}
+
 TEST_F(Menus, HitTest) {
     start("wait 1");
     menu(5, false, {2});

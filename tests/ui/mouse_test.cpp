@@ -33,6 +33,38 @@ TEST_F(Mouse, InitMouseSetsTheDriverAndTheState) {
     EXPECT_NE(pic[100 * GFX_W + 100], 0xFFFFFFu);
 }
 
+// The arrow's hot spot drawn at pixel (100, 100) of the composed picture.
+bool pointerShownAt100() {
+    std::vector<uint32_t> pic(GFX_W * GFX_H);
+    compose(pic.data());
+    return pic[100 * GFX_W + 100] == 0xFFFFFFu;
+}
+
+TEST_F(Mouse, ThePointerShowsAfterStartUpUntilTheMouseIsDeclined) {
+    // The fixture started the toolkit on the headless host as the courseware
+    // does: the driver is there and the pointer shows.
+    ASSERT_EQ(mouseState.enabled, '1');
+    mouse_move(100, 100);
+    EXPECT_TRUE(pointerShownAt100());
+    // Drawing hides and shows it in pairs: still shown afterwards.
+    closeWindow(openWindow(5, 3, 30, 10, WindowKind::Framed, 2, 0));
+    drawButton(1, "x");
+    EXPECT_TRUE(pointerShownAt100());
+    // The mouse question: "は　い" keeps it.
+    script("key Return");
+    EXPECT_EQ(yesNoBox(24, "?"), 0);
+    EXPECT_TRUE(pointerShownAt100());
+    // "いいえ": hidden and off; later drawing does not bring it back.
+    script("key Esc");
+    ASSERT_EQ(yesNoBox(24, "?"), -1);
+    hideMouse();
+    mouseState.enabled = '0';
+    EXPECT_FALSE(pointerShownAt100());
+    closeWindow(openWindow(5, 3, 30, 10, WindowKind::Framed, 2, 0));
+    showMouse();
+    EXPECT_FALSE(pointerShownAt100());
+}
+
 TEST_F(Mouse, ClicksAndDoubleClicks) {
     struct Case {
         const char* name;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host.h"
@@ -83,6 +84,28 @@ inline int px(int x, int y) { return pc98::vm.gfx[y][x]; }
 // The text of a row from a column, as UTF-8.
 inline std::string row(int r, int c = 1) { return pc98::text_row_utf8(r, c); }
 inline uint16_t attrAt(int c, int r) { return pc98::vm.text[r - 1][c - 1].attr; }
+// The cells of a rectangle that show even as spaces (reverse, underlined or
+// with the vertical line), as (column, row).
+inline std::vector<std::pair<int, int>> visibleBlanks(int left, int top, int right, int bottom) {
+    std::vector<std::pair<int, int>> out;
+    for (int r = top; r <= bottom; ++r)
+        for (int c = left; c <= right; ++c)
+            if (attrAt(c, r) & (pc98::ATTR_REVERSE | pc98::ATTR_UNDERLINE | pc98::ATTR_VLINE)) out.push_back({c, r});
+    return out;
+}
+// The attribute that text output uses now.
+inline uint16_t currentAttr() {
+    pc98::text_info ti;
+    pc98::gettextinfo(&ti);
+    return ti.attribute;
+}
+// The six cells of "は　い" in a 30-column yes/no box of one message line
+// (columns 26 ... 55, rows 11 ... 15): the only reverse cells while it waits.
+inline std::vector<std::pair<int, int>> yesButtonCells() {
+    std::vector<std::pair<int, int>> out;
+    for (int c = 32; c <= 37; ++c) out.push_back({c, 14});
+    return out;
+}
 
 struct Toolkit : ::testing::Test {
     InputState input;

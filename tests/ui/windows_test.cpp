@@ -205,6 +205,20 @@ TEST_F(Windows, DoubleByteCharactersCutByTheEdgeComeBackWhole) {
     }
 }
 
+TEST_F(Windows, ANewWindowIsPlainSpacesWhateverAttributeIsSet) {
+    // A reverse or underlined attribute left set by earlier output must not turn
+    // the window's cleared cells into a solid slab; the attribute stays set.
+    using Cells = std::vector<std::pair<int, int>>;
+    for (uint16_t attr : {uint16_t(6 | ATTR_REVERSE), uint16_t(3 | ATTR_UNDERLINE), uint16_t(5 | ATTR_VLINE), uint16_t(7)}) {
+        textattr(attr);
+        const int h = openWindow(10, 5, 40, 12, WindowKind::Framed, 2, 1);
+        EXPECT_EQ(uitest::visibleBlanks(10, 5, 40, 12), Cells{}) << attr;
+        for (int r = 5; r <= 12; ++r) EXPECT_EQ(uitest::row(r, 10).substr(0, 31), std::string(31, ' ')) << attr;
+        EXPECT_EQ(uitest::currentAttr(), attr);
+        closeWindow(h);
+    }
+}
+
 TEST_F(Windows, KindsDrawTheirLook) {
     // Framed: fill, 3-pixel frame 3 .. 7 pixels in; text area and viewport one cell in.
     int h = openWindow(11, 6, 30, 12, WindowKind::Framed, 4, 1);
