@@ -5,6 +5,7 @@
 #include "content/keyindex.h"
 #include "content/textdb.h"
 #include "text/linebreak.h"
+#include "text/pagecache.h"
 #include "text/workfile.h"
 #include "ui/boxes.h"
 #include "ui/input.h"
@@ -188,7 +189,7 @@ void emitLine(int length, bool hard, TextWindow& window) {
     if (keep) {
         closeRef(s.line, length - 1);
         writetwork(s.linesWritten, window);
-        if (s.linesWritten < window.cacheLines) copyToSlot(s.linesWritten, window);
+        keepLoadedLine(s.linesWritten, window);
         ++s.linesWritten;
     }
     resetRunsAndRefs(s.line);
@@ -244,11 +245,7 @@ int loadText(int32_t key, TextWindow& window) {
         window.textValue = headerTextValue();
         result = 0;
     }
-    window.firstRowSlot = 0;
-    window.topSlot = 0;
-    window.bottomSlot = int16_t(window.cacheLines - 1);
-    window.topLine = 0;
-    window.lastLine = s.linesWritten - 1;
+    resetView(window, s.linesWritten);
     window.visibleRows = int16_t(window.bottom - window.top + 1);
     return result;
 }
@@ -303,20 +300,4 @@ void readtwork(int32_t line, TextWindow& window) {
     if (offset < 0 || window.recordBytes <= 92) fatalError("fseek in readtwork");
     if (!workRead(window.workFile, offset, &record, size_t(window.recordBytes))) fatalError("fread in readtwork");
     decodeLineRecord(record, window.recordBytes - 92, layoutState.line);
-}
-
-void copyToSlot(int slot, TextWindow& window) {
-    if (!window.cacheMemory || slot < 0 || slot >= window.cacheLines) return;
-    const LayoutLine& line = layoutState.line;
-    const int n = line.length < SLOT_TEXT_BYTES - 1 ? line.length : SLOT_TEXT_BYTES - 1;
-    std::memcpy(window.lineText[slot], line.text, size_t(n));
-    window.lineText[slot][n] = 0;
-    std::memset(window.runColumn[slot], NO_COLUMN, LINE_RUNS);
-    std::memcpy(window.runColumn[slot], line.runColumn, size_t(line.runCount));
-    std::memcpy(window.runAttr[slot], line.runAttr, sizeof line.runAttr);
-    std::memset(window.refStart[slot], NO_COLUMN, LINE_REFS);
-    std::memset(window.refEnd[slot], NO_COLUMN, LINE_REFS);
-    std::memcpy(window.refStart[slot], line.refStart, size_t(line.refCount));
-    std::memcpy(window.refEnd[slot], line.refEnd, size_t(line.refCount));
-    std::memcpy(window.refValue[slot], line.refValue, sizeof line.refValue);
 }

@@ -51,8 +51,6 @@ void openRef(int32_t value, int column);
 // "fwrite in writetwork".
 void readtwork(int32_t line, TextWindow& window);
 void writetwork(int32_t line, TextWindow& window);
-// The layout line buffer (text, runs, references) into a cache slot.
-void copyToSlot(int slot, TextWindow& window);
 
 // The record of a line for a window of this width (right - left), and back.
 void encodeLineRecord(const LayoutLine& line, int width, LineRecord& record);

@@ -18,6 +18,8 @@ extern int32_t repeatCounter;
 int runTextWindow(TextWindow& window);
 
 // n > 0 lines toward the end, n < 0 toward the start: 1 when the view moved.
+// A move is cut to what the text has left; the page cache (text/pagecache.h)
+// brings in the lines that come into view.
 int scrollTextWindow(int n, TextWindow& window);
 int scrollForward(int n, TextWindow& window);
 int scrollBack(int n, TextWindow& window);
@@ -25,13 +27,3 @@ int scrollBack(int n, TextWindow& window);
 // scroll code of that region (a held button every scrollDelay + 1 polls, None in
 // between); every other code comes back unchanged.
 KeyCode mapScrollClick(KeyCode code, TextWindow& window);
-
-// Page cache maintenance before a move of n lines. The refills load the lines
-// past one end of the cache that the view will show, a batch of visibleRows
-// when that drops no line the view keeps; each load drops the line at the
-// other end.
-void refillForward(TextWindow& window, int n);
-void refillBack(TextWindow& window, int n);
-// 0 when a line was loaded, -1 at the end of the text.
-int loadLineAfter(TextWindow& window);
-int loadLineBefore(TextWindow& window);

@@ -5,70 +5,14 @@
 #include <cstring>
 
 #include "pc98.h"
-#include "text/layout.h"
 #include "text/linebreak.h"
-#include "text/scroll.h"
+#include "text/pagecache.h"
 #include "text/workfile.h"
 #include "ui/boxes.h"
 #include "ui/cursor.h"
 #include "ui/mouse.h"
 
 namespace {
-
-// Bytes of one slot in all tables.
-constexpr size_t SLOT_BYTES = sizeof(int32_t[LINE_REFS]) + sizeof(DisplayAttr[LINE_RUNS]) + SLOT_TEXT_BYTES +
-                              LINE_RUNS + 2 * LINE_REFS;
-
-int wrap(int value, int modulus) {
-    const int r = value % modulus;
-    return r < 0 ? r + modulus : r;
-}
-
-void releaseCache(TextWindow& w) {
-    std::free(w.cacheMemory);
-    w.cacheMemory = nullptr;
-    w.lineText = nullptr;
-    w.runAttr = nullptr;
-    w.runColumn = nullptr;
-    w.refValue = nullptr;
-    w.refStart = nullptr;
-    w.refEnd = nullptr;
-}
-
-// One block for all the tables, the 32-bit ones first for their alignment; every
-// slot starts empty, without runs or references.
-void setUpCache(TextWindow& w, const char* routine) {
-    releaseCache(w);
-    if (w.cacheLines < 1) w.cacheLines = 1;
-    const size_t n = size_t(w.cacheLines);
-    auto* p = static_cast<unsigned char*>(std::calloc(n, SLOT_BYTES));
-    if (!p) {
-        char text[64];
-        std::snprintf(text, sizeof text, "malloc in %s", routine);
-        fatalError(text);
-    }
-    w.cacheMemory = p;
-    w.refValue = reinterpret_cast<int32_t(*)[LINE_REFS]>(p);
-    p += n * sizeof(int32_t[LINE_REFS]);
-    w.runAttr = reinterpret_cast<DisplayAttr(*)[LINE_RUNS]>(p);
-    p += n * sizeof(DisplayAttr[LINE_RUNS]);
-    w.lineText = reinterpret_cast<char(*)[SLOT_TEXT_BYTES]>(p);
-    p += n * SLOT_TEXT_BYTES;
-    w.runColumn = reinterpret_cast<uint8_t(*)[LINE_RUNS]>(p);
-    p += n * LINE_RUNS;
-    w.refStart = reinterpret_cast<uint8_t(*)[LINE_REFS]>(p);
-    p += n * LINE_REFS;
-    w.refEnd = reinterpret_cast<uint8_t(*)[LINE_REFS]>(p);
-    std::memset(w.runColumn, NO_COLUMN, n * LINE_RUNS);
-    std::memset(w.refStart, NO_COLUMN, n * LINE_REFS);
-    std::memset(w.refEnd, NO_COLUMN, n * LINE_REFS);
-    w.topSlot = 0;
-    w.bottomSlot = int16_t(w.cacheLines - 1);
-    w.firstRowSlot = 0;
-    w.topLine = 0;
-    w.lastLine = -1;
-    w.recordBytes = 0;
-}
 
 struct Area {
     int width, height;
@@ -93,12 +37,13 @@ void putBytes(int column, int row, const char* s, int n) {
     pc98::cputs(buf);
 }
 
+// Row r of the window: its line in segments of one attribute each, then blanks
+// to the right edge; a row without a line is all blanks.
 void drawRow(int row, TextWindow& w) {
-    const int slot = slotOfRow(row, w);
-    const int32_t line = lineOfSlot(slot, w);
+    const int slot = rowSlot(row, w);
     const int x = w.left, y = w.top + row - 1, width = w.right - w.left + 1;
     const DisplayAttr outside = DisplayAttr(w.defaultAttr) & DisplayAttr(~ATTR_PRINT_BOLD);
-    if (line > w.lastLine) {
+    if (slot < 0) {
         pc98::textattr(outside);
         clearCells(x, y, width);
     } else {
@@ -138,39 +83,22 @@ void openTextWindow(const char* name, TextWindow& window) {
     }
     window.workFile = fd;
     window.ownsWorkFile = true;
-    setUpCache(window, "openTextWindow");
+    createPageCache(window, "openTextWindow");
 }
 
 void openTextWindowOn(TextWindow& window, const TextWindow& owner) {
     if (window.ownsWorkFile) closeWorkFile(window.workFile);
     window.workFile = owner.workFile;
     window.ownsWorkFile = false;
-    setUpCache(window, "openTextWindowOn");
+    createPageCache(window, "openTextWindowOn");
 }
 
 void closeTextWindow(const char*, TextWindow& window) {
     if (window.ownsWorkFile) closeWorkFile(window.workFile);
     window.workFile = -1;
     window.ownsWorkFile = false;
-    releaseCache(window);
+    freePageCache(window);
     window.lastLine = -1;
-}
-
-int slotOfRow(int row, const TextWindow& w) { return wrap(w.firstRowSlot + row - 1, w.cacheLines); }
-
-int32_t lineOfSlot(int slot, const TextWindow& w) { return w.topLine + wrap(slot - w.topSlot, w.cacheLines); }
-
-int shownRows(const TextWindow& w) {
-    const int rows = w.visibleRows < w.cacheLines ? w.visibleRows : w.cacheLines;
-    return rows < 0 ? 0 : rows;
-}
-
-void keepVisibleCached(TextWindow& w) {
-    if (!w.cacheMemory || w.lastLine < 0) return;
-    int32_t want = lineOfSlot(w.firstRowSlot, w) + shownRows(w) - 1;
-    if (want > w.lastLine) want = w.lastLine;
-    while (lineOfSlot(w.bottomSlot, w) < want)
-        if (loadLineAfter(w) < 0) break;
 }
 
 void drawTextRows(int first, int last, TextWindow& window) {
@@ -180,20 +108,13 @@ void drawTextRows(int first, int last, TextWindow& window) {
     if (last > window.visibleRows) last = window.visibleRows;
     if (first > last) return;
     hideMouse();
-    for (int r = first; r <= last; ++r) {
-        if (r <= shownRows(window)) {
-            drawRow(r, window);
-        } else {
-            // Rows beyond the page cache show nothing.
-            pc98::textattr(DisplayAttr(window.defaultAttr) & DisplayAttr(~ATTR_PRINT_BOLD));
-            clearCells(window.left, window.top + r - 1, window.right - window.left + 1);
-        }
-    }
+    for (int r = first; r <= last; ++r) drawRow(r, window);
     showMouse();
 }
 
 void drawTextRow(int row, TextWindow& window) {
-    if (!window.cacheMemory || row < 1 || row > shownRows(window)) return;
+    if (!window.cacheMemory || row < 1 || row > window.visibleRows) return;
+    keepVisibleCached(window);
     hideMouse();
     drawRow(row, window);
     showMouse();

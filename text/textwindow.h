@@ -103,17 +103,11 @@ void closeTextWindow(const char* name, TextWindow& window);
 // key is not in the index (-1, textValue 0), and shows its start. Draws nothing.
 int loadText(int32_t key, TextWindow& window);
 
-// Visible rows first ... last (1-based), and one row.
+// Visible rows first ... last (1-based), and one row. Row r shows the line
+// after the one on row r - 1 (the page cache, text/pagecache.h, says which);
+// rows past the end of the text are blank.
 void drawTextRows(int first, int last, TextWindow& window);
 void drawTextRow(int row, TextWindow& window);
-
-// Slot arithmetic of the page cache, modulo cacheLines.
-int slotOfRow(int row, const TextWindow& window);
-int32_t lineOfSlot(int slot, const TextWindow& window);
-// The rows that can be shown: visibleRows, but never more than the cache holds.
-int shownRows(const TextWindow& window);
-// Reloads the lines that a grown window now shows and the cache lacks.
-void keepVisibleCached(TextWindow& window);
 
 // n spaces at (column, row) of the current text area in the current attribute.
 void clearCells(int column, int row, int n);

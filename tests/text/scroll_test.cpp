@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "pc98.h"
+#include "text/pagecache.h"
 #include "text_fixture.h"
 #include "ui/mouse.h"
 #include "ui/windows.h"
@@ -233,6 +234,77 @@ TEST_F(Scrolling, AWindowMadeTallerShowsTheRightLines) {
     expectView(w, 20, 99);
     ASSERT_EQ(scrollTextWindow(1, w), 1);
     expectView(w, 21, 99);
+}
+
+// A window whose height changes after the view reached the end of the text:
+// row r shows the first line + r - 1, rows past the last line stay blank, and
+// the view then moves back only. Before the page cache had one home, rows past
+// the end showed lines from the start of the ring, wrapped round, and the view
+// went on moving forward.
+TEST_F(Scrolling, AWindowResizedAtTheEndShowsNoLinePastIt) {
+    struct Case {
+        int cacheLines, lines, rowsBefore, rowsAfter;
+    } cases[] = {
+        {50, 60, 1, 19},   // the narrowest help window made as tall as it goes
+        {50, 51, 1, 19},   // one line more than the ring
+        {50, 100, 3, 19},
+        {50, 49, 1, 19},   // a text the ring holds whole
+        {50, 40, 1, 19},   // ... with more rows than lines after the resize
+        {10, 25, 2, 10},   // as many rows as slots
+        {10, 25, 2, 15},   // more rows than slots: ten rows show lines
+        {15, 300, 1, 15},
+        {30, 31, 18, 18},  // no change of height
+        {50, 60, 19, 1},   // made shorter
+        {5, 12, 5, 3},
+    };
+    for (const auto& c : cases) {
+        TearDown();
+        SetUp();
+        const std::string where = "cache " + std::to_string(c.cacheLines) + ", " + std::to_string(c.lines) +
+                                  " lines, rows " + std::to_string(c.rowsBefore) + " -> " +
+                                  std::to_string(c.rowsAfter);
+        TextWindow& w = choices(c.lines, c.cacheLines, 3, 3 + c.rowsBefore - 1);
+        drawTextRows(1, w.visibleRows, w);
+        while (scrollTextWindow(1, w) == 1) {
+        }
+        const int first = std::max(0, c.lines - std::min(c.rowsBefore, c.cacheLines));
+        ASSERT_EQ(firstLine(w), first) << where;
+
+        w.bottom = int16_t(3 + c.rowsAfter - 1);
+        w.visibleRows = int16_t(c.rowsAfter);
+        drawTextRows(1, w.visibleRows, w);
+        // Row r: line first + r - 1 while the text and the ring have it, else blank.
+        auto expectRows = [&](int top, const char* step) {
+            for (int r = 1; r <= w.visibleRows; ++r) {
+                const int line = top + r - 1;
+                EXPECT_EQ(lineOfRow(r, w), line) << where << step;
+                std::string want = line < c.lines && r <= std::min(c.rowsAfter, c.cacheLines) ? lineName(line) : "";
+                want.resize(6, ' ');
+                ASSERT_EQ(screenRow(w.top + r - 1, w.left, 6), want) << where << step << ", row " << r;
+            }
+        };
+        expectRows(first, ", after the resize");
+        // Forward: only while lines remain below the last row that shows one.
+        int top = first;
+        const int shown = std::min(c.rowsAfter, c.cacheLines);
+        while (top + shown < c.lines) {
+            ASSERT_EQ(scrollTextWindow(1, w), 1) << where;
+            ++top;
+            expectRows(top, ", down");
+        }
+        pc98::vm.text[w.top - 1][w.left + 10].ch = 'X';  // a mark on row 1
+        EXPECT_EQ(scrollTextWindow(1, w), 0) << where;
+        EXPECT_EQ(scrollTextWindow(w.visibleRows, w), 0) << where;
+        EXPECT_EQ(pc98::vm.text[w.top - 1][w.left + 10].ch, 'X') << where << ": nothing is drawn";
+        EXPECT_EQ(firstLine(w), top) << where;
+        // Back, line by line, to the start.
+        while (top > 0) {
+            ASSERT_EQ(scrollTextWindow(-1, w), 1) << where;
+            --top;
+            expectRows(top, ", up");
+        }
+        EXPECT_EQ(scrollTextWindow(-1, w), 0) << where;
+    }
 }
 
 TEST_F(Scrolling, ScrollingInsideAPopUpMovesItsOwnCells) {
