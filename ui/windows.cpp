@@ -323,7 +323,7 @@ int initWindows() {
     hideMouse();
     setbkcolor(0);
     clearviewport();
-    clrscr();
+    clearPlain();
     showMouse();
     return 0;
 }
@@ -331,7 +331,7 @@ int initWindows() {
 int closeAllWindows() {
     while (windowStack.top > 0) closeWindow(topHandle());
     hideMouse();
-    clrscr();
+    clearPlain();
     setbkcolor(0);
     clearviewport();
     showMouse();

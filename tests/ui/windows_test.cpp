@@ -217,6 +217,15 @@ TEST_F(Windows, ANewWindowIsPlainSpacesWhateverAttributeIsSet) {
         EXPECT_EQ(uitest::currentAttr(), attr);
         closeWindow(h);
     }
+    // The same for the clears of the whole screen at start and at the end.
+    textattr(6 | ATTR_REVERSE);
+    openWindow(10, 5, 40, 12, WindowKind::Framed, 2, 1);
+    closeAllWindows();
+    EXPECT_EQ(uitest::visibleBlanks(1, 1, TEXT_COLS, TEXT_ROWS), Cells{});
+    uitest::busyScreen();
+    textattr(6 | ATTR_REVERSE);
+    initWindows();
+    EXPECT_EQ(uitest::visibleBlanks(1, 1, TEXT_COLS, TEXT_ROWS), Cells{});
 }
 
 TEST_F(Windows, KindsDrawTheirLook) {
