@@ -1,5 +1,5 @@
 // DOS services of the virtual PC-98: clock, delay, random numbers, interrupt
-// vectors, the printer stream and the end of the program.
+// vectors and the end of the program.
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -33,57 +33,6 @@ uint32_t randSeed = 1;
 Vector vectors[256];
 CriticalHandler criticalRoutine = nullptr;
 
-struct Printer {
-    FILE* out = nullptr;
-    bool isPipe = false;
-    bool failed = false;  // bytes are dropped from now on
-    bool told = false;
-} prn;
-
-void printerTrouble(const std::string& why) {
-    if (!prn.told) {
-        std::fprintf(stderr, "printer: %s; the printed output is dropped\n", why.c_str());
-        prn.told = true;
-    }
-    prn.failed = true;
-    if (criticalRoutine) criticalRoutine(0x0A, 0, 0, 0);  // write fault: the routine answers
-}
-
-bool printerOpen() {
-    if (prn.out) return true;
-    if (prn.failed) return false;
-    const std::string& t = options.printer;
-    if (t.empty()) {
-        printerTrouble("no printer is set (use --printer FILE or --printer '|COMMAND')");
-        return false;
-    }
-    if (t[0] == '|') {
-        std::signal(SIGPIPE, SIG_IGN);
-        prn.out = popen(t.c_str() + 1, "w");
-        prn.isPipe = true;
-    } else {
-        prn.out = std::fopen(t.c_str(), "ab");
-        prn.isPipe = false;
-    }
-    if (!prn.out) {
-        printerTrouble("cannot open '" + t + "': " + std::strerror(errno));
-        return false;
-    }
-    return true;
-}
-
-void printerClose() {
-    if (!prn.out) return;
-    std::fflush(prn.out);
-    if (prn.isPipe) {
-        int st = pclose(prn.out);
-        if (st != 0 && !prn.told) std::fprintf(stderr, "printer: the command '%s' failed\n", options.printer.c_str() + 1);
-    } else {
-        std::fclose(prn.out);
-    }
-    prn.out = nullptr;
-}
-
 }  // namespace
 
 void set_host(const Host& h) { currentHost = h; }
@@ -95,6 +44,7 @@ void dos_reset() {
     criticalRoutine = nullptr;
     closeRoutine = nullptr;
     closing = false;
+    printer_reset();
 }
 
 long time(long* t) {
@@ -124,19 +74,12 @@ void callvect(int n) {
 
 void harderr(CriticalHandler h) { criticalRoutine = h; }
 
-size_t prn_write(const void* data, size_t n) {
-    if (!printerOpen()) return 0;
-    if (std::fwrite(data, 1, n, prn.out) != n || std::fflush(prn.out) != 0) {
-        printerTrouble(std::string("cannot write to '") + options.printer + "': " + std::strerror(errno));
-        return 0;
-    }
-    return n;
-}
+int critical_error(int errval) { return criticalRoutine ? criticalRoutine(errval, 0, 0, 0) : HARDERR_FAIL; }
 
 void set_close_routine(void (*routine)()) { closeRoutine = routine; }
 
 void exit(int status) {
-    printerClose();
+    printer_finish();
     if (currentHost.closeDisplay) currentHost.closeDisplay();
     std::fflush(stdout);
     std::exit(status);

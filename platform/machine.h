@@ -53,6 +53,15 @@ uint32_t text_rgb(int colour);
 // Graphics reset (initgraph / closegraph).
 void bgi_reset();
 
+// The critical-error routine's answer to a device error (HARDERR_FAIL when none is
+// installed).
+int critical_error(int errval);
+
+// The printer stream: a job still open is dropped (machine reset), or delivered
+// (the program's end).
+void printer_reset();
+void printer_finish();
+
 // Shift-JIS <-> UTF-8 for snapshots, scripts and text input.
 std::string sjis_to_utf8(const std::string& s);
 std::string utf8_to_sjis(const std::string& s, bool* ok = nullptr);

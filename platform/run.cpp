@@ -53,7 +53,9 @@ void usage(const ProgramInfo& info) {
         "  --poll-ms N           the input poll period in milliseconds (default 1)\n"
         "  --scale N             window size as a multiple of 640 x 400 (default 2)\n"
         "  --fullscreen          start in full screen\n"
-        "  --printer TARGET      printer output: a file, or |COMMAND to pipe to a command\n"
+        "  --printer TARGET      printer output: a file (each job appended), or |COMMAND\n"
+        "                        (one run of the command per job); without it the\n"
+        "                        program saves each job itself (the courseware: a PDF)\n"
         "  --help, --version\n\n%s",
         info.name, *info.synopsis ? " " : "", info.synopsis, info.summary, keyMapText);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -25,45 +26,177 @@ int countFailure(int, int, int, int) {
     return HARDERR_FAIL;
 }
 
-// Each case runs in a child process: the printer stream is opened once per run.
-TEST(Printer, FileTargetReceivesTheBytesAsSent) {
-    std::string path = testing::TempDir() + "printer-out.bin";
-    std::remove(path.c_str());
-    EXPECT_EXIT(
-        {
-            options.printer = path;
-            const char job[] = "\x1b@\x82\xa0\r\n\x0c";
-            size_t n = prn_write(job, sizeof job - 1);
-            pc98::exit(n == sizeof job - 1 ? 0 : 1);
-        },
-        testing::ExitedWithCode(0), "");
-    EXPECT_EQ(readFile(path), std::string("\x1b@\x82\xa0\r\n\x0c"));
+struct PrinterTest : ::testing::Test {
+    std::string dir;
+    void SetUp() override {
+        machine_reset();
+        failures = 0;
+        harderr(countFailure);
+        char tmpl[] = "/tmp/printer-test-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+    }
+    void TearDown() override {
+        options.printer.clear();
+        machine_reset();
+        std::string cmd = "rm -rf '" + dir + "'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+    }
+    std::string file(const char* name) const { return dir + "/" + name; }
+    static int job(const std::string& bytes, PrinterReport* r = nullptr) {
+        prn_begin_job("job");
+        prn_write(bytes.data(), bytes.size());
+        return prn_end_job(r);
+    }
+};
+
+TEST_F(PrinterTest, FileTargetGetsEveryJobAppendedWhenItEnds) {
+    options.printer = file("out.bin");
+    prn_begin_job("one");
+    prn_write("\x1b@\x82\xa0", 4);
+    EXPECT_EQ(readFile(file("out.bin")), "") << "nothing goes out before the job ends";
+    prn_write("\r\n\x0c", 3);
+    EXPECT_EQ(prn_end_job(nullptr), PRN_SENT);
+    EXPECT_EQ(readFile(file("out.bin")), "\x1b@\x82\xa0\r\n\x0c");
+    EXPECT_EQ(job("second\x0c"), PRN_SENT);
+    EXPECT_EQ(readFile(file("out.bin")), "\x1b@\x82\xa0\r\n\x0c" "second\x0c");
+    EXPECT_EQ(failures, 0);
 }
 
-TEST(Printer, CommandTargetGetsThePipe) {
-    std::string path = testing::TempDir() + "printer-pipe.bin";
-    std::remove(path.c_str());
+// Every run of the command appends its input and a mark of its own end.
+TEST_F(PrinterTest, CommandTargetRunsOnceForEveryJobAndEndsWithIt) {
+    options.printer = "|{ cat; echo '<run>'; } >> '" + file("runs.txt") + "'";
+    EXPECT_EQ(job("first\x0c"), PRN_SENT);
+    EXPECT_EQ(readFile(file("runs.txt")), "first\x0c<run>\n") << "the command has ended with the job";
+    EXPECT_EQ(job("second\x0c"), PRN_SENT);
+    EXPECT_EQ(readFile(file("runs.txt")), "first\x0c<run>\nsecond\x0c<run>\n");
+}
+
+TEST_F(PrinterTest, BytesWrittenOutsideAJobEndAJobAtEachFormFeed) {
+    options.printer = "|{ cat; echo '<run>'; } >> '" + file("runs.txt") + "'";
+    prn_write("page 1\x0cpage 2\x0cpart", 18);
+    EXPECT_EQ(readFile(file("runs.txt")), "page 1\x0c<run>\npage 2\x0c<run>\n");
+    prn_write(" of 3\x0c", 6);
+    EXPECT_EQ(readFile(file("runs.txt")), "page 1\x0c<run>\npage 2\x0c<run>\npart of 3\x0c<run>\n");
+}
+
+TEST_F(PrinterTest, AJobStillOpenGoesOutWhenTheProgramEnds) {
+    const std::string path = file("at-exit.bin");
     EXPECT_EXIT(
         {
             options.printer = "|cat > '" + path + "'";
             prn_write("line one\r\n", 10);
             prn_write("line two\r\n", 10);
-            pc98::exit(0);  // closes the pipe and waits for the command
+            pc98::exit(0);
         },
         testing::ExitedWithCode(0), "");
     EXPECT_EQ(readFile(path), "line one\r\nline two\r\n");
 }
 
-TEST(Printer, TargetThatCannotBeOpenedDropsTheBytesAndSaysSoOnce) {
+TEST_F(PrinterTest, AnEmptyJobRunsNothing) {
+    options.printer = "|echo ran >> '" + file("runs.txt") + "'";
+    EXPECT_EQ(job(""), PRN_SENT);
+    EXPECT_EQ(readFile(file("runs.txt")), "");
+}
+
+// The job handler gets the job when no target is set.
+std::string handled;
+std::string handledName;
+int saveOk(const char* name, const void* bytes, size_t n, PrinterSave* save) {
+    handledName = name;
+    handled.assign(static_cast<const char*>(bytes), n);
+    std::snprintf(save->path, sizeof save->path, "/home/learner/Documents/\xe6\x86\xb2\xe6\xb3\x95/a.pdf");  // 憲法
+    return 0;
+}
+int saveFails(const char*, const void*, size_t, PrinterSave* save) {
+    std::snprintf(save->path, sizeof save->path, "/read-only/x.pdf");
+    std::snprintf(save->reason, sizeof save->reason, "Read-only file system");
+    return -1;
+}
+
+TEST_F(PrinterTest, WithoutATargetTheHandlerSavesTheJobAndNamesTheFileInShiftJis) {
+    prn_set_job_handler(saveOk);
+    PrinterReport r;
+    prn_begin_job("\x96\xe2\x91\xe8-03");  // 問題-03
+    prn_write("abc\x0c", 4);
+    EXPECT_EQ(prn_end_job(&r), PRN_SAVED);
+    EXPECT_EQ(handled, "abc\x0c");
+    EXPECT_EQ(handledName, "\x96\xe2\x91\xe8-03");
+    EXPECT_STREQ(r.target, "/home/learner/Documents/\x8c\x9b\x96\x40/a.pdf");
+    EXPECT_EQ(r.fault, PRN_NO_FAULT);
+}
+
+struct FailureCase {
+    const char* label;
+    std::string target;  // --printer; "" = none
+    PrinterJobHandler handler;
+    int fault;
+    int status;
+    const char* reportedTarget;
+    const char* reason;
+};
+
+TEST_F(PrinterTest, AFailedJobIsReportedWithItsTargetAndReason) {
+    const FailureCase cases[] = {
+        {"folder missing", "/nonexistent-dir/printer", nullptr, PRN_CANNOT_OPEN, 0, "/nonexistent-dir/printer",
+         "No such file or directory"},
+        {"a folder as the file", dir, nullptr, PRN_CANNOT_OPEN, 0, dir.c_str(), "Is a directory"},
+        {"device full", "/dev/full", nullptr, PRN_CANNOT_WRITE, 0, "/dev/full", "No space left on device"},
+        {"command fails", "|cat > /dev/null; exit 3", nullptr, PRN_COMMAND_FAILED, 3, "cat > /dev/null; exit 3",
+         "exit status 3"},
+        {"no such command", "|no-such-printer-command-here", nullptr, PRN_CANNOT_START, 127,
+         "no-such-printer-command-here", "command not found"},
+        {"nothing set", "", nullptr, PRN_NO_TARGET, 0, "", "no printer is set (use --printer FILE or --printer '|COMMAND')"},
+        {"handler fails", "", saveFails, PRN_CANNOT_SAVE, 0, "/read-only/x.pdf", "Read-only file system"},
+    };
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        options.printer = c.target;
+        prn_set_job_handler(c.handler);
+        failures = 0;
+        PrinterReport r;
+        EXPECT_EQ(job("text\r\n\x0c", &r), PRN_FAILED);
+        EXPECT_EQ(r.outcome, PRN_FAILED);
+        EXPECT_EQ(r.fault, c.fault);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_STREQ(r.target, c.reportedTarget);
+        EXPECT_STREQ(r.reason, c.reason);
+        EXPECT_EQ(failures, 1) << "the critical-error routine answers the write fault";
+    }
+}
+
+TEST_F(PrinterTest, AFailureDoesNotStopTheNextJob) {
+    options.printer = file("sub/out.bin");
+    EXPECT_EQ(job("lost\x0c"), PRN_FAILED);
+    ASSERT_EQ(std::system(("mkdir '" + file("sub") + "'").c_str()), 0);
+    EXPECT_EQ(job("kept\x0c"), PRN_SENT);
+    EXPECT_EQ(readFile(file("sub/out.bin")), "kept\x0c");
+}
+
+TEST_F(PrinterTest, AJobNoOneAskedAboutTellsItsFailureOnTheTerminal) {
     EXPECT_EXIT(
         {
             options.printer = "/nonexistent-dir/printer";
-            harderr(countFailure);
-            size_t a = prn_write("abc", 3);
-            size_t b = prn_write("def", 3);
-            pc98::exit(a == 0 && b == 0 && failures >= 1 ? 7 : 1);
+            prn_write("abc", 3);
+            pc98::exit(0);
         },
-        testing::ExitedWithCode(7), "^printer: cannot open '/nonexistent-dir/printer': No such file or directory; the printed output is dropped\n$");
+        testing::ExitedWithCode(0),
+        "^printer: '/nonexistent-dir/printer': No such file or directory; the job is not printed\n$");
+}
+
+TEST_F(PrinterTest, ALongTargetIsCutAtACharacterBoundary) {
+    std::string name = dir + "/";
+    for (int i = 0; i < 300; ++i) name += "\xe3\x81\x82";  // あ: two bytes in Shift-JIS
+    name += "/x";
+    options.printer = name;
+    PrinterReport r;
+    EXPECT_EQ(job("x", &r), PRN_FAILED);
+    const size_t n = std::strlen(r.target);
+    EXPECT_LT(n, PRN_TEXT);
+    EXPECT_GT(n, PRN_TEXT - 3);
+    const std::string expected = utf8_to_sjis(name).substr(0, n);
+    EXPECT_EQ(std::string(r.target), expected);
+    EXPECT_EQ(uint8_t(r.target[n - 2]), 0x82) << "ends on a whole character";
 }
 
 }  // namespace
