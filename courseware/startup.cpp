@@ -77,8 +77,7 @@ void openNamedWindows() {
     placeAnswerZones();
     setWindow(txhlp, 50, 15, 0, 1, 3, 80, helpRect.height - 3);
     openTextWindow("txhlp", txhlp);
-    txhlp.left = 4;
-    txhlp.right = int16_t(helpRect.width - 1);
+    placeHelpTextWindow();
     setHelpTextGeometry();
     windowsOpen = true;
 }
