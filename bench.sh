@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the benchmarks: every Google Benchmark program under build/bench, then the
-# idle measurement of the window host under Xvfb.
+# idle measurements of the window host under Xvfb and the courseware's walk.
 set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/deps.sh
@@ -13,3 +13,6 @@ for b in $(find build/bench -type f -name '*_bench' -perm -u+x | sort); do
 done
 echo "== idle cost in a real window"
 xvfb-run -a -s "-screen 0 1400x900x24" bench/platform/idle.sh build
+echo "== the courseware: a headless walk, and waiting in a real window"
+bench/courseware/walk.sh build
+xvfb-run -a -s "-screen 0 1400x900x24" bench/courseware/window.sh build
