@@ -144,18 +144,7 @@ int handleQuestionKey(ScreenState state) {
 
 ScreenState questionScreen(ScreenState s) {
     if (s != QuestionScreen) return s;
-    if (readEntryKey(course.currentEntry) == -1) {
-        // The examination entry: its list must have a question to start.
-        selectContentFile(MockContentFile);
-        const int count = entryCountClamp(readCntntctl());
-        selectContentFile(MainContentFile);
-        if (count == 0) {
-            locateMessageLine(31, 1);
-            pc98::con_puts(NO_MOCK_QUESTIONS);
-            return TocScreen;
-        }
-        return MockStartScreen;
-    }
+    if (readEntryKey(course.currentEntry) == -1) return MockStartScreen;
     readEntry(course.currentEntry);
     showQuestion(1);
     setKeyEnable(1, KeyCode::Char, courseInput);
