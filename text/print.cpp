@@ -1,0 +1,301 @@
+// Printing the question and the explanation in ESC/P or NM, and telling the
+// learner where a job went when it did not go to a printer.
+#include "text/print.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "content/textdb.h"
+#include "pc98.h"
+#include "text/linebreak.h"
+#include "text/printpage.h"
+#include "ui/boxes.h"
+
+PrintWindows printWindows;
+
+namespace {
+
+const char* const PAPER_QUESTION =  // 用紙をセットして下さい
+    "\x97\x70\x8e\x86\x82\xf0\x83\x5a\x83\x62\x83\x67\x82\xb5\x82\xc4\x89\xba\x82\xb3\x82\xa2";
+const char* const STOP_QUESTION =  // 印刷を中止しますか？
+    "\x88\xf3\x8d\xfc\x82\xf0\x92\x86\x8e\x7e\x82\xb5\x82\xdc\x82\xb7\x82\xa9\x81\x48";
+const char* const QUESTION_JOB = "\x96\xe2\x91\xe8";     // 問題
+const char* const EXPLANATION_JOB = "\x89\xf0\x90\xe0";  // 解説
+const char* const HEADER_OPEN = "\x81\x79";              // 【
+const char* const HEADER_CLOSE = "\x81\x7a\r\n\r\n\r\n";  // 】 and two empty lines
+const char* const SAVED =  // 印刷内容を保存しました
+    "\x88\xf3\x8d\xfc\x93\xe0\x97\x65\x82\xf0\x95\xdb\x91\xb6\x82\xb5\x82\xdc\x82\xb5\x82\xbd";
+const char* const NOT_PRINTED =  // 印刷できませんでした
+    "\x88\xf3\x8d\xfc\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82\xbd";
+const char* const COLON = "\x81\x46";  // ：
+const char* const ESCP_MARGIN = "           ";  // eleven spaces before every ESC/P line
+constexpr int TITLE_BYTES = 40;
+constexpr int BOX_WIDTH = 40;
+constexpr int BOX_LINE = BOX_WIDTH - 6;  // columns of a message line in the box
+
+constexpr DisplayAttr BOLD = 0x2000;
+constexpr DisplayAttr UNDERLINE = 0x0400;
+
+void send(const char* bytes, size_t n) { pc98::prn_write(bytes, n); }
+void send(std::initializer_list<uint8_t> bytes) {
+    for (uint8_t b : bytes) send(reinterpret_cast<const char*>(&b), 1);
+}
+
+bool escp() { return textDatabase.header.settings.printerMode == 1; }
+
+// The bytes of a character at text[i]: 2 for a lead byte with its trail, else 1.
+int charAt(const char* text, int i, int length) {
+    return charBytes(uint8_t(text[i])) == 2 && i + 1 < length ? 2 : 1;
+}
+
+// At most n bytes of text, in whole characters.
+std::string cut(const char* text, int n) {
+    const int length = int(std::strlen(text));
+    int used = 0;
+    while (used < length) {
+        const int k = charBytes(uint8_t(text[used]));
+        if (used + k > n || used + k > length) break;
+        used += k;
+    }
+    return std::string(text, size_t(used));
+}
+
+// The job's name: 問題-03, 解説-12.
+std::string jobName(const char* kind, int entry) {
+    char number[16];
+    std::snprintf(number, sizeof number, "-%02d", entry);
+    return std::string(kind) + number;
+}
+
+void header(const char* kind, const char* title) {
+    const std::string t = cut(title ? title : "", TITLE_BYTES);
+    const std::string close = std::string("  -  ") + kind + HEADER_CLOSE;
+    if (escp()) {
+        send({0x1B, 0x40, 0x1B, 0x4D});
+        escpPutString((std::string(ESCP_MARGIN) + HEADER_OPEN).c_str());
+        escpPutString(t.c_str());
+        escpPutString(close.c_str());
+    } else {
+        send({0x1B, 0x63, 0x31, 0x1B, 0x4C, 0x30, 0x30, 0x33, 0x1B, 0x2F, 0x30, 0x38, 0x33});
+        nmPutString(HEADER_OPEN);
+        nmPutString(t.c_str());
+        nmPutString(close.c_str());
+    }
+}
+
+void lineEnd() {
+    if (escp())
+        escpPutString("\r\n");
+    else
+        nmPutString("\r\n");
+}
+
+bool printWindow(TextWindow* window) { return window ? printText(*window) : false; }
+
+// ---------------------------------------------------------------- the boxes
+
+// text broken into box lines of whole characters, each filled with blanks to the
+// full line so that what follows starts a line of its own; at most maxLines.
+std::string boxLines(const std::string& text, int maxLines) {
+    std::string out;
+    size_t i = 0;
+    for (int line = 0; line < maxLines && (i < text.size() || line == 0); ++line) {
+        int columns = 0;
+        while (i < text.size()) {
+            const int k = charBytes(uint8_t(text[i])) == 2 && i + 1 < text.size() ? 2 : 1;
+            if (columns + k > BOX_LINE) break;
+            out.append(text, i, size_t(k));
+            columns += k;
+            i += size_t(k);
+        }
+        out.append(size_t(BOX_LINE - columns), ' ');
+    }
+    return out;
+}
+
+// "印刷内容を保存しました", the file's name, and its folder on the next line, cut
+// to the line.
+void tellSaved(const char* path) {
+    const std::string p = path;
+    const size_t slash = p.rfind('/');
+    const std::string name = slash == std::string::npos ? p : p.substr(slash + 1);
+    const std::string folder = slash == std::string::npos ? "" : slash == 0 ? "/" : p.substr(0, slash);
+    std::string message = boxLines(SAVED, 1) + boxLines(name, 2) + cut(folder.c_str(), BOX_LINE);
+    anyKeyBox(BOX_WIDTH, message.c_str());
+}
+
+const char* faultText(int fault) {
+    switch (fault) {
+    case pc98::PRN_NO_TARGET:  // プリンタが設定されていません
+        return "\x83\x76\x83\x8a\x83\x93\x83\x5e\x82\xaa\x90\xdd\x92\xe8\x82\xb3\x82\xea\x82\xc4\x82\xa2\x82\xdc\x82\xb9"
+               "\x82\xf1";
+    case pc98::PRN_CANNOT_OPEN:  // ファイルを開けません
+        return "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x8a\x4a\x82\xaf\x82\xdc\x82\xb9\x82\xf1";
+    case pc98::PRN_CANNOT_WRITE:  // 書き込めません
+        return "\x8f\x91\x82\xab\x8d\x9e\x82\xdf\x82\xdc\x82\xb9\x82\xf1";
+    case pc98::PRN_CANNOT_START:  // コマンドを起動できません
+        return "\x83\x52\x83\x7d\x83\x93\x83\x68\x82\xf0\x8b\x4e\x93\xae\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1";
+    case pc98::PRN_COMMAND_FAILED:  // コマンドが失敗しました
+        return "\x83\x52\x83\x7d\x83\x93\x83\x68\x82\xaa\x8e\xb8\x94\x73\x82\xb5\x82\xdc\x82\xb5\x82\xbd";
+    default:  // ＰＤＦを保存できません
+        return "\x82\x6f\x82\x63\x82\x65\x82\xf0\x95\xdb\x91\xb6\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1";
+    }
+}
+
+// "印刷できませんでした", the target, what went wrong and the system's words for it,
+// in the colours of the error box.
+void tellFailure(const pc98::PrinterReport& r) {
+    std::string message = boxLines(NOT_PRINTED, 1);
+    if (r.target[0]) message += boxLines(r.target, 4);
+    message += cut((std::string(faultText(r.fault)) + (r.reason[0] ? COLON : "") + r.reason).c_str(),
+                   BOX_LINE * (MAX_BOX_LINES - 5));
+    const BoxColours saved = boxColours;
+    boxColours.frame = 4;
+    boxColours.fill = 0;
+    boxColours.text = 4;
+    boxColours.prompt = 15;
+    anyKeyBox(BOX_WIDTH, message.c_str());
+    boxColours = saved;
+}
+
+// The form feed has gone: the job is on its way; say where, or why not.
+void endJob() {
+    pc98::PrinterReport r;
+    const int outcome = pc98::prn_end_job(&r);
+    if (outcome == pc98::PRN_SAVED)
+        tellSaved(r.target);
+    else if (outcome == pc98::PRN_FAILED)
+        tellFailure(r);
+}
+
+}  // namespace
+
+int runInEffect(const uint8_t runColumn[LINE_RUNS], int p) {
+    int found = -1;
+    for (int k = 0; k < LINE_RUNS; ++k)
+        if (runColumn[k] != NO_COLUMN && runColumn[k] <= p) found = k;
+    return found;
+}
+
+uint16_t escpJisCode(uint8_t s1, uint8_t s2) {
+    const uint16_t jis = jisOfSjis(s1, s2);
+    if ((jis >> 8) == 0x2C) {
+        const uint16_t standard = jisOfNecBoxPiece(uint16_t(s1 << 8 | s2));
+        if (standard) return standard;
+    }
+    return jis;
+}
+
+void escpPutKanji(const char* text, int offset) {
+    const uint16_t jis = escpJisCode(uint8_t(text[offset]), uint8_t(text[offset + 1]));
+    send({uint8_t(jis >> 8), uint8_t(jis)});
+}
+
+void escpPutString(const char* text) {
+    send({0x1C, 0x2E});
+    const int length = int(std::strlen(text));
+    for (int i = 0; i < length;) {
+        if (charBytes(uint8_t(text[i])) == 2) {
+            // A lead byte without its trail (a cut text) has no JIS code: nothing is sent.
+            if (i + 1 < length) {
+                send({0x1C, 0x26, 0x1C, 0x53, 0x03, 0x03});
+                escpPutKanji(text, i);
+                send({0x1C, 0x2E});
+            }
+            i += 2;
+        } else {
+            send(text + i, 1);
+            ++i;
+        }
+    }
+}
+
+void escpPutLine(const LayoutLine& line) {
+    send({0x1C, 0x2E});
+    const char* text = line.text;
+    const int length = int(strnlen(text, MAX_LINE_BYTES));
+    for (int p = 0; p < length;) {
+        const int run = runInEffect(line.runColumn, p);
+        const DisplayAttr attr = run >= 0 ? line.runAttr[run] : 0;
+        const bool underline = run >= 0 && (attr & UNDERLINE);
+        if (run >= 0) send({0x1B, uint8_t(attr & BOLD ? 0x45 : 0x46)});
+        if (charBytes(uint8_t(text[p])) == 2) {
+            if (p + 1 < length) {
+                send({0x1C, 0x26, 0x1C, 0x53, 0x03, 0x03});
+                if (underline) send({0x1C, 0x2D, 0x01});
+                escpPutKanji(text, p);
+                if (underline) send({0x1C, 0x2D, 0x00});
+                send({0x1C, 0x2E});
+            }
+            p += 2;
+        } else {
+            if (underline) send({0x1B, 0x2D, 0x01});
+            send(text + p, 1);
+            if (underline) send({0x1B, 0x2D, 0x00});
+            ++p;
+        }
+    }
+}
+
+void nmPutString(const char* text) { send(text, std::strlen(text)); }
+
+void nmPutLine(const LayoutLine& line) {
+    send({0x1B, 0x5F, 0x01});
+    const char* text = line.text;
+    const int length = int(strnlen(text, MAX_LINE_BYTES));
+    for (int p = 0; p < length;) {
+        const int run = runInEffect(line.runColumn, p);
+        if (run >= 0) {
+            const DisplayAttr attr = line.runAttr[run];
+            send({0x1B, uint8_t(attr & BOLD ? 0x21 : 0x22)});
+            send({0x1B, uint8_t(attr & UNDERLINE ? 0x58 : 0x59)});
+        }
+        const int k = charAt(text, p, length);
+        send(text + p, size_t(k));
+        p += k;
+    }
+}
+
+bool printText(TextWindow& window) {
+    for (int32_t line = 0; line <= window.lastLine; ++line) {
+        // Read straight from the keyboard: only ESC means anything; any other key is lost.
+        if (pc98::kbhit()) {
+            const int c = pc98::getch();
+            if (c == 0x1B && yesNoBox(24, STOP_QUESTION) == 0) return true;
+        }
+        readtwork(line, window);
+        if (escp()) {
+            escpPutString(ESCP_MARGIN);
+            escpPutLine(layoutState.line);
+            escpPutString("\r\n");
+        } else {
+            nmPutLine(layoutState.line);
+            nmPutString("\r\n");
+        }
+    }
+    return false;
+}
+
+int printQuestion(const char* title, int entry) {
+    if (yesNoBox(24, PAPER_QUESTION) != 0) return -1;
+    pc98::prn_begin_job(jobName(QUESTION_JOB, entry).c_str());
+    header(QUESTION_JOB, title);
+    if (!printWindow(printWindows.question)) {
+        lineEnd();
+        printWindow(printWindows.choices);
+    }
+    send({0x0C});
+    endJob();
+    return 0;
+}
+
+int printExplanation(const char* title, int entry) {
+    if (yesNoBox(24, PAPER_QUESTION) != 0) return -1;
+    pc98::prn_begin_job(jobName(EXPLANATION_JOB, entry).c_str());
+    header(EXPLANATION_JOB, title);
+    printWindow(printWindows.explanation);
+    send({0x0C});
+    endJob();
+    return 0;
+}

@@ -1,0 +1,410 @@
+// The PDF writer and the saving of printer jobs as PDF files.
+#include "text/printpdf.h"
+
+#include <cairo-ft.h>
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <fcntl.h>
+#include <ft2build.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include FT_FREETYPE_H
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#ifndef IPA_GOTHIC_TTF
+#define IPA_GOTHIC_TTF "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf"
+#endif
+
+namespace {
+
+// ------------------------------------------------------------------ the font
+
+constexpr double FONT_HEIGHT = 12.5;  // vertical em: a little more than the cell is wide, which keeps
+                                       // words two blanks apart on one line for text extraction
+constexpr double BOLD_STROKE = 0.035;   // of the em: the heavier outline of bold
+constexpr double UNDERLINE_BELOW = 1.6; // points below the baseline
+constexpr double UNDERLINE_WIDTH = 0.6;
+
+uint32_t be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
+uint16_t be16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
+void put32(uint8_t* p, uint32_t v) {
+    p[0] = uint8_t(v >> 24);
+    p[1] = uint8_t(v >> 16);
+    p[2] = uint8_t(v >> 8);
+    p[3] = uint8_t(v);
+}
+void add16(std::string& s, unsigned v) {
+    s += char(v >> 8);
+    s += char(v & 0xFF);
+}
+
+// A name table (format 0) with the family, style, full and PostScript names, for
+// the Macintosh and the Windows platforms.
+std::string nameTable(const std::string& family, const std::string& style) {
+    const std::string names[4] = {family, style, family + " " + style, family + "-" + style};
+    const unsigned ids[4] = {1, 2, 4, 6};
+    std::string records, strings;
+    int count = 0;
+    for (int platform = 0; platform < 2; ++platform) {
+        for (int k = 0; k < 4; ++k) {
+            std::string text;
+            if (platform == 0) {
+                text = names[k];
+            } else {
+                for (char c : names[k]) add16(text, uint8_t(c));  // UTF-16BE of ASCII
+            }
+            add16(records, platform == 0 ? 1 : 3);       // Macintosh / Windows
+            add16(records, platform == 0 ? 0 : 1);       // Roman / Unicode BMP
+            add16(records, platform == 0 ? 0 : 0x409);   // English
+            add16(records, ids[k]);
+            add16(records, unsigned(text.size()));
+            add16(records, unsigned(strings.size()));
+            strings += text;
+            ++count;
+        }
+    }
+    std::string t;
+    add16(t, 0);
+    add16(t, unsigned(count));
+    add16(t, unsigned(6 + records.size()));
+    return t + records + strings;
+}
+
+uint32_t tableChecksum(const std::string& t) {
+    uint32_t sum = 0;
+    for (size_t i = 0; i < t.size(); i += 4) {
+        uint8_t w[4] = {};
+        for (size_t k = 0; k < 4 && i + k < t.size(); ++k) w[k] = uint8_t(t[i + k]);
+        sum += be32(w);
+    }
+    return sum;
+}
+
+// The font file with its name table replaced by one that names it family-style
+// (the new table goes at the end; the directory entry points to it).
+bool renameFont(std::string& font, const std::string& family, const std::string& style) {
+    if (font.size() < 12) return false;
+    auto* p = reinterpret_cast<uint8_t*>(font.data());
+    const unsigned tables = be16(p + 4);
+    if (12 + 16 * size_t(tables) > font.size()) return false;
+    for (unsigned i = 0; i < tables; ++i) {
+        uint8_t* rec = p + 12 + 16 * i;
+        if (std::memcmp(rec, "name", 4) != 0) continue;
+        const std::string table = nameTable(family, style);
+        while (font.size() % 4) font += '\0';
+        const size_t offset = font.size();
+        font += table;
+        while (font.size() % 4) font += '\0';
+        rec = reinterpret_cast<uint8_t*>(font.data()) + 12 + 16 * i;
+        put32(rec + 4, tableChecksum(table));
+        put32(rec + 8, uint32_t(offset));
+        put32(rec + 12, uint32_t(table.size()));
+        return true;
+    }
+    return false;
+}
+
+struct Fonts {
+    bool ok = false;
+    std::string why;
+    std::string regularData, boldData;  // the faces read from these, kept for their life
+    FT_Library library = nullptr;
+    FT_Face regularFace = nullptr, boldFace = nullptr;
+    cairo_font_face_t* regular = nullptr;
+    cairo_font_face_t* bold = nullptr;
+
+    Fonts() {
+        const char* const candidates[] = {IPA_GOTHIC_TTF, "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf",
+                                          "/usr/share/fonts/truetype/fonts-japanese-gothic.ttf"};
+        for (const char* path : candidates) {
+            std::ifstream in(path, std::ios::binary);
+            if (!in) continue;
+            std::ostringstream ss;
+            ss << in.rdbuf();
+            regularData = ss.str();
+            if (!regularData.empty()) break;
+        }
+        if (regularData.empty()) {
+            why = std::string("the font IPA Gothic is missing (") + IPA_GOTHIC_TTF + "; Debian package fonts-ipafont-gothic)";
+            return;
+        }
+        boldData = regularData;
+        if (!renameFont(boldData, "IPAGothic", "Bold")) {
+            why = "the font IPA Gothic has no name table";
+            return;
+        }
+        if (FT_Init_FreeType(&library) != 0 ||
+            FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(regularData.data()), FT_Long(regularData.size()),
+                               0, &regularFace) != 0 ||
+            FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(boldData.data()), FT_Long(boldData.size()), 0,
+                               &boldFace) != 0) {
+            why = "FreeType cannot read the font IPA Gothic";
+            return;
+        }
+        regular = cairo_ft_font_face_create_for_ft_face(regularFace, 0);
+        bold = cairo_ft_font_face_create_for_ft_face(boldFace, 0);
+        ok = cairo_font_face_status(regular) == CAIRO_STATUS_SUCCESS &&
+             cairo_font_face_status(bold) == CAIRO_STATUS_SUCCESS;
+        if (!ok) why = "cairo cannot use the font IPA Gothic";
+    }
+};
+Fonts& fonts() {
+    static Fonts f;
+    return f;
+}
+
+cairo_status_t appendToString(void* closure, const unsigned char* data, unsigned int length) {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+// ------------------------------------------------------------------ drawing
+
+// Characters of one line with the same face and cell size, drawn with one call.
+struct Run {
+    std::string utf8;
+    std::vector<const PrintedChar*> chars;
+};
+
+void drawRun(cairo_t* cr, const Run& run, double ascent) {
+    if (run.chars.empty()) return;
+    const PrintedChar& first = *run.chars[0];
+    const double em = first.wide ? first.width : 2 * first.width;
+    cairo_matrix_t m;
+    cairo_matrix_init_scale(&m, em, FONT_HEIGHT);
+    cairo_set_font_face(cr, first.bold ? fonts().bold : fonts().regular);
+    cairo_set_font_matrix(cr, &m);
+    const double baseline = first.y + ascent;
+    cairo_glyph_t* glyphs = nullptr;
+    int glyphCount = 0;
+    cairo_text_cluster_t* clusters = nullptr;
+    int clusterCount = 0;
+    cairo_text_cluster_flags_t flags;
+    cairo_scaled_font_t* sf = cairo_get_scaled_font(cr);
+    if (cairo_scaled_font_text_to_glyphs(sf, first.x, baseline, run.utf8.data(), int(run.utf8.size()), &glyphs,
+                                         &glyphCount, &clusters, &clusterCount, &flags) != CAIRO_STATUS_SUCCESS)
+        return;
+    // One glyph a character: each goes where the printer put it.
+    if (glyphCount == int(run.chars.size())) {
+        for (int i = 0; i < glyphCount; ++i) {
+            glyphs[i].x = run.chars[size_t(i)]->x;
+            glyphs[i].y = baseline;
+        }
+    }
+    cairo_show_text_glyphs(cr, run.utf8.data(), int(run.utf8.size()), glyphs, glyphCount, clusters, clusterCount,
+                           flags);
+    if (first.bold) {
+        cairo_new_path(cr);
+        cairo_glyph_path(cr, glyphs, glyphCount);
+        cairo_set_line_width(cr, BOLD_STROKE * em);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        cairo_stroke(cr);
+    }
+    cairo_glyph_free(glyphs);
+    cairo_text_cluster_free(clusters);
+}
+
+void drawPage(cairo_t* cr, const PrintedPage& page, double ascent) {
+    Run run;
+    auto flush = [&]() {
+        drawRun(cr, run, ascent);
+        run = Run{};
+    };
+    for (const PrintedChar& c : page.chars) {
+        if (c.code == U' ') {
+            flush();
+            continue;
+        }
+        if (!run.chars.empty()) {
+            const PrintedChar& last = *run.chars.back();
+            if (last.y != c.y || last.bold != c.bold || last.wide != c.wide || last.width != c.width || c.x < last.x)
+                flush();
+        }
+        run.chars.push_back(&c);
+        appendUtf8(run.utf8, c.code);
+    }
+    flush();
+    // Underlines: one rule for each stretch of underlined cells on a line.
+    cairo_set_line_width(cr, UNDERLINE_WIDTH);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+    const PrintedChar* start = nullptr;
+    double end = 0;
+    auto rule = [&]() {
+        if (!start) return;
+        const double y = start->y + ascent + UNDERLINE_BELOW;
+        cairo_move_to(cr, start->x, y);
+        cairo_line_to(cr, end, y);
+        cairo_stroke(cr);
+        start = nullptr;
+    };
+    for (const PrintedChar& c : page.chars) {
+        if (!c.underline) {
+            rule();
+            continue;
+        }
+        if (start && (c.y != start->y || c.x < end - 0.01 || c.x > end + 0.01)) rule();
+        if (!start) start = &c;
+        end = c.x + c.width;
+    }
+    rule();
+}
+
+// ------------------------------------------------------------------ saving
+
+std::string homeFolder() {
+    const char* h = std::getenv("HOME");
+    return h && *h ? h : "";
+}
+
+// XDG_DOCUMENTS_DIR="$HOME/..." or an absolute path, from user-dirs.dirs.
+std::string userDirsDocuments() {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    const std::string home = homeFolder();
+    std::string file = config && *config ? std::string(config) : home.empty() ? "" : home + "/.config";
+    if (file.empty()) return "";
+    std::ifstream in(file + "/user-dirs.dirs");
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::string key = "XDG_DOCUMENTS_DIR=\"";
+        const size_t at = line.find(key);
+        if (at == std::string::npos || line.find_first_not_of(" \t") != at) continue;
+        const size_t close = line.find('"', at + key.size());
+        if (close == std::string::npos) continue;
+        std::string v = line.substr(at + key.size(), close - at - key.size());
+        if (v.compare(0, 5, "$HOME") == 0) v = home + v.substr(5);
+        while (v.size() > 1 && v.back() == '/') v.pop_back();
+        if (v.empty() || v[0] != '/' || v == home) return "";  // unset: the home folder itself
+        return v;
+    }
+    return "";
+}
+
+bool makeFolders(const std::string& folder, std::string* failed, int* err) {
+    std::string path;
+    size_t i = 0;
+    while (i <= folder.size()) {
+        size_t slash = folder.find('/', i);
+        if (slash == std::string::npos) slash = folder.size();
+        path = folder.substr(0, slash);
+        i = slash + 1;
+        if (path.empty()) continue;
+        if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) {
+            *failed = path;
+            *err = errno;
+            return false;
+        }
+    }
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        *failed = folder;
+        *err = ::stat(folder.c_str(), &st) != 0 ? errno : ENOTDIR;
+        return false;
+    }
+    return true;
+}
+
+bool writeAll(int fd, const std::string& data) {
+    size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t w = ::write(fd, data.data() + done, data.size() - done);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += size_t(w);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool renderPdf(const PrintedDocument& doc, const std::string& title, std::string* pdf, std::string* why) {
+    Fonts& f = fonts();
+    if (!f.ok) {
+        *why = f.why;
+        return false;
+    }
+    pdf->clear();
+    cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(appendToString, pdf, PAGE_WIDTH, PAGE_HEIGHT);
+    if (!title.empty()) cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, title.c_str());
+    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "kenpo98");
+    cairo_t* cr = cairo_create(surface);
+    const double ascent = double(f.regularFace->ascender) / f.regularFace->units_per_EM * FONT_HEIGHT;
+    for (const PrintedPage& page : doc.pages) {
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        drawPage(cr, page, ascent);
+        cairo_show_page(cr);
+    }
+    cairo_status_t status = cairo_status(cr);
+    cairo_destroy(cr);
+    cairo_surface_finish(surface);
+    if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
+    cairo_surface_destroy(surface);
+    if (status != CAIRO_STATUS_SUCCESS) {
+        *why = std::string("cairo: ") + cairo_status_to_string(status);
+        return false;
+    }
+    return true;
+}
+
+bool renderStreamPdf(const std::string& stream, PrinterCommands commands, const std::string& title, std::string* pdf,
+                     std::string* why) {
+    return renderPdf(readPrinterStream(stream, commands), title, pdf, why);
+}
+
+std::string printFolder() {
+    std::string docs;
+    const char* env = std::getenv("XDG_DOCUMENTS_DIR");
+    if (env && *env) docs = env;
+    if (docs.empty()) docs = userDirsDocuments();
+    if (docs.empty()) docs = homeFolder() + "/Documents";
+    while (docs.size() > 1 && docs.back() == '/') docs.pop_back();
+    return docs + "/\xE6\x86\xB2\xE6\xB3\x95";  // 憲法
+}
+
+bool savePdfJob(const std::string& folder, const std::string& nameUtf8, const std::string& stream, std::string* path,
+                std::string* why) {
+    std::string name = nameUtf8.empty() ? "print" : nameUtf8;
+    for (char& c : name)
+        if (c == '/') c = '-';
+    std::string pdf;
+    const PrinterCommands commands =
+        guessPrinterCommands(reinterpret_cast<const uint8_t*>(stream.data()), stream.size());
+    if (!renderStreamPdf(stream, commands, name, &pdf, why)) {
+        *path = folder + "/" + name + ".pdf";
+        return false;
+    }
+    std::string failed;
+    int err = 0;
+    if (!makeFolders(folder, &failed, &err)) {
+        *path = failed;
+        *why = std::strerror(err);
+        return false;
+    }
+    for (int k = 1;; ++k) {
+        *path = folder + "/" + name + (k == 1 ? "" : "-" + std::to_string(k)) + ".pdf";
+        const int fd = ::open(path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno == EEXIST && k < 100000) continue;
+        if (fd < 0) {
+            *why = std::strerror(errno);
+            return false;
+        }
+        const bool written = writeAll(fd, pdf);
+        int e = errno;
+        const bool closed = ::close(fd) == 0;
+        if (written && !closed) e = errno;
+        if (!written || !closed) {
+            ::unlink(path->c_str());
+            *why = std::strerror(e);
+            return false;
+        }
+        return true;
+    }
+}

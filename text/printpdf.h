@@ -1,0 +1,31 @@
+// Printed pages drawn into a PDF with cairo and IPA Gothic (fonts-ipafont-gothic),
+// and printer jobs saved as PDF files for the learner without a printer.
+//
+// Every character is drawn as text at the place the printer would print it, so
+// that the PDF can be searched and copied: a single-byte character half an em
+// wide, a kanji one em, the em being the character's cell. Bold characters use a
+// face of their own, "IPAGothic-Bold" (IPA Gothic has no bold: the regular
+// outlines under that name, drawn with a heavier stroke); underlined cells get a
+// rule beneath them.
+#pragma once
+#include <string>
+
+#include "text/printpage.h"
+
+// The PDF of the pages; false and why when it cannot be made.
+bool renderPdf(const PrintedDocument& doc, const std::string& title, std::string* pdf, std::string* why);
+// The same from a raw printer stream.
+bool renderStreamPdf(const std::string& stream, PrinterCommands commands, const std::string& title, std::string* pdf,
+                     std::string* why);
+
+// Where saved jobs go: the folder 憲法 in the user's documents folder, which is
+// $XDG_DOCUMENTS_DIR, else the XDG_DOCUMENTS_DIR of the user's user-dirs.dirs,
+// else ~/Documents. UTF-8.
+std::string printFolder();
+
+// Saves a printer job as a PDF in folder (made, with its parents, when missing):
+// NAME.pdf, or NAME-2.pdf, NAME-3.pdf, ... when taken, never over an existing file.
+// The command set is guessed from the stream. true with the file's path; false with
+// the path it could not write and the reason.
+bool savePdfJob(const std::string& folder, const std::string& nameUtf8, const std::string& stream, std::string* path,
+                std::string* why);

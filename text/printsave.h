@@ -1,0 +1,22 @@
+// Printer jobs saved as PDF files when no --printer target is set: the job
+// handler of the printer stream, for the programs that print. Call
+// installPdfPrinting() once at start-up; link the printpdf library.
+#pragma once
+#include <cstdio>
+#include <string>
+
+#include "pc98.h"
+#include "text/printpage.h"
+#include "text/printpdf.h"
+
+// Saves the job in printFolder() under its name (Shift-JIS, e.g. 問題-03).
+inline int savePrintJobAsPdf(const char* name, const void* bytes, size_t n, pc98::PrinterSave* save) {
+    std::string path, why;
+    const bool ok = savePdfJob(printFolder(), utf8OfSjis(name ? name : ""),
+                               std::string(static_cast<const char*>(bytes), n), &path, &why);
+    std::snprintf(save->path, sizeof save->path, "%s", path.c_str());
+    std::snprintf(save->reason, sizeof save->reason, "%s", why.c_str());
+    return ok ? 0 : -1;
+}
+
+inline void installPdfPrinting() { pc98::prn_set_job_handler(savePrintJobAsPdf); }
