@@ -4,11 +4,8 @@
 #include "content/contentfile.h"
 #include "course.h"
 #include "pc98.h"
-#include "text/scroll.h"
-#if __has_include("text/print.h")
 #include "text/print.h"
-#define COURSE_CAN_PRINT 1
-#endif
+#include "text/scroll.h"
 
 namespace {
 
@@ -19,11 +16,7 @@ void takeExaminationAnswer() {
     course.chosenAnswer = int8_t(answered != 0 ? answered : 1);
 }
 
-void print() {
-#ifdef COURSE_CAN_PRINT
-    printExplanation();
-#endif
-}
+void print() { printExplanation(course.currentTitle, course.currentEntry); }
 
 bool isHelpKey(KeyCode k) { return k == KeyCode::Help || k == KeyCode::F1 || k == KeyCode::RightClick; }
 
