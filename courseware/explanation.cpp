@@ -64,7 +64,7 @@ ScreenState explanationScreen(ScreenState s) {
         case KeyCode::LeftDoubleClick: return nextQuestion() ? QuestionScreen : TocScreen;
         case KeyCode::F3: return TocScreen;
         case KeyCode::F4: return QuestionScreen;
-        case KeyCode::F6: printExplanation(); break;
+        case KeyCode::F6: printExplanation(course.currentTitle, course.currentEntry); break;
         case KeyCode::F7:
             if (confirmQuit(ExplanationScreen) == Quit) return Quit;
             break;

@@ -131,7 +131,7 @@ int handleQuestionKey(ScreenState state) {
     case KeyCode::F3: result = QuestionF3; break;
     case KeyCode::F4: result = QuestionF4; break;
     case KeyCode::F5: result = QuestionF5; break;
-    case KeyCode::F6: printQuestion(); break;
+    case KeyCode::F6: printQuestion(course.currentTitle, course.currentEntry); break;
     case KeyCode::F7: result = confirmQuit(state); break;
     default: break;
     }

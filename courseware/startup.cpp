@@ -12,6 +12,8 @@
 #include "graphics/graphics.h"
 #include "help/help.h"
 #include "pc98.h"
+#include "text/print.h"
+#include "text/printsave.h"
 #include "text/scroll.h"
 #include "texts.h"
 #include "ui/boxes.h"
@@ -79,6 +81,7 @@ void openNamedWindows() {
     openTextWindow("txhlp", txhlp);
     placeHelpTextWindow();
     setHelpTextGeometry();
+    printWindows = PrintWindows{&txq, &txchc, &txtut};
     windowsOpen = true;
 }
 
@@ -178,6 +181,7 @@ int startUp(int argc, char** argv) {
     setFailureReporter(fatalError);
     setOutOfMemoryRoutine(fatalError);
     pc98::set_close_routine(closeRequested);
+    installPdfPrinting();
     initGraphics();
     installBreakHandler();
     saveFunctionKeys();
