@@ -143,13 +143,13 @@ const char* faultText(int fault) {
     }
 }
 
-// "印刷できませんでした", the target, what went wrong and the system's words for it,
-// in the colours of the error box.
+// "印刷できませんでした", the target, what went wrong, and the system's words for it
+// on the lines after, in the colours of the error box.
 void tellFailure(const pc98::PrinterReport& r) {
     std::string message = boxLines(NOT_PRINTED, 1);
     if (r.target[0]) message += boxLines(r.target, 4);
-    message += cut((std::string(faultText(r.fault)) + (r.reason[0] ? COLON : "") + r.reason).c_str(),
-                   BOX_LINE * (MAX_BOX_LINES - 5));
+    message += boxLines(std::string(faultText(r.fault)) + (r.reason[0] ? COLON : ""), 1);
+    message += cut(r.reason, BOX_LINE * 3);
     const BoxColours saved = boxColours;
     boxColours.frame = 4;
     boxColours.fill = 0;
