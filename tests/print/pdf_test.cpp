@@ -1,0 +1,324 @@
+// PDFs of printed jobs, read back with poppler's tools: the text can be found, it
+// stands where the printer puts it, bold has its face, underline its rule; and
+// prn2pdf does the same for a saved stream. The first page of each is kept as a
+// picture in the build tree (PRINT_OUTPUT).
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "print_fixture.h"
+#include "text/printpdf.h"
+
+using namespace printtest;
+
+namespace {
+
+const char* const COURSE =
+    "@text 100 2\n"
+    "次のうち、正しいものはどれか。\n"
+    "@text 10100\n"
+    "１　前文は法規範である。\n"
+    "２　{em}国民主権{/em}を宣言する。\n"
+    "３　天皇は象徴である。\n"
+    "@text 20100\n"
+    "正解は２。{high 0x0400}前文{attr 0}第1段を見よ。\n";
+const char* const TITLE = "前文と国民主権";
+
+std::string quote(const std::string& s) { return "'" + s + "'"; }
+
+// Runs a command; its standard output, and its exit status in *status.
+std::string run(const std::string& command, int* status = nullptr) {
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    const int st = pclose(p);
+    if (status) *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return out;
+}
+
+struct Word {
+    double xMin, yMin, xMax, yMax;
+    std::string text;
+};
+std::vector<Word> words(const std::string& pdf) {
+    const std::string html = run(std::string(PDFTOTEXT) + " -bbox " + quote(pdf) + " -");
+    static const std::regex re(
+        "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>");
+    std::vector<Word> out;
+    for (auto it = std::sregex_iterator(html.begin(), html.end(), re); it != std::sregex_iterator(); ++it)
+        out.push_back({std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4]), (*it)[5]});
+    return out;
+}
+
+// The first word of each line, top to bottom.
+std::vector<Word> lineStarts(const std::vector<Word>& ws) {
+    std::vector<Word> out;
+    for (const Word& w : ws)
+        if (out.empty() || w.yMin > out.back().yMin + 1) out.push_back(w);
+    return out;
+}
+
+// A grey picture of page 1 at 144 dpi: two pixels a point.
+struct Grey {
+    int w = 0, h = 0;
+    std::vector<uint8_t> px;
+    int at(int x, int y) const { return x >= 0 && y >= 0 && x < w && y < h ? px[size_t(y) * w + x] : 255; }
+};
+Grey picture(const std::string& pdf, const std::string& base) {
+    run(std::string(PDFTOPPM) + " -gray -r 144 -f 1 -l 1 -singlefile " + quote(pdf) + " " + quote(base));
+    const std::string data = readFile(base + ".pgm");
+    Grey g;
+    int maxval = 0, used = 0;
+    if (std::sscanf(data.c_str(), "P5 %d %d %d%n", &g.w, &g.h, &maxval, &used) < 3) return g;
+    const size_t start = size_t(used) + 1;
+    if (data.size() < start + size_t(g.w) * g.h) return Grey{};
+    g.px.assign(data.begin() + long(start), data.begin() + long(start + size_t(g.w) * g.h));
+    return g;
+}
+
+// Keeps a picture of page 1 beside the test's output, for a reader.
+void keepPicture(const std::string& pdf, const std::string& name) {
+    int st = -1;
+    run(std::string(PDFTOPPM) + " -png -r 100 -f 1 -l 1 -singlefile " + quote(pdf) + " " +
+            quote(std::string(PRINT_OUTPUT) + "/" + name),
+        &st);
+    EXPECT_EQ(st, 0);
+    EXPECT_TRUE(fileExists(std::string(PRINT_OUTPUT) + "/" + name + ".png"));
+}
+
+struct PdfFixture : PrintFixture {
+    // The stream of one job printed from the course in this command set.
+    std::string job(int printerMode, bool explanationJob, int32_t key = 100) {
+        load(COURSE, key);
+        mode(printerMode);
+        script("key Return\nwait 999999999\n");
+        const std::string title = sjisOf(TITLE);
+        explanationJob ? printExplanation(title.c_str(), 1) : printQuestion(title.c_str(), 1);
+        return printed();
+    }
+    // The job saved as a PDF the way the courseware saves it; its path.
+    std::string saved(const std::string& stream, const std::string& name) {
+        std::string path, why;
+        EXPECT_TRUE(savePdfJob(dir.file("pdf"), name, stream, &path, &why)) << why;
+        return path;
+    }
+};
+
+using Pdf = PdfFixture;
+
+TEST_F(Pdf, TheQuestionsTextTitleAndChoicesCanBeFound) {
+    for (int m : {1, 2}) {
+        SCOPED_TRACE(m);
+        TearDown();
+        SetUp();
+        const std::string pdf = saved(job(m, false), m == 1 ? "escp" : "nm");
+        const std::string text = run(std::string(PDFTOTEXT) + " " + quote(pdf) + " -");
+        // (An ideographic space comes out of pdftotext as a plain one.)
+        for (const char* want : {"【前文と国民主権 - 問題】", "次のうち、正しいものはどれか。", "１ 前文は法規範である。",
+                                 "２ 国民主権を宣言する。", "３ 天皇は象徴である。"})
+            EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
+        keepPicture(pdf, m == 1 ? "print-question-escp" : "print-question-nm");
+    }
+}
+
+TEST_F(Pdf, LinesStandWhereThePrinterPutsThem) {
+    struct Case {
+        int printerMode;
+        double left;  // the ESC/P margin of 11 elite columns, the NM margin 3
+    } cases[] = {{1, 66}, {2, 18}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.printerMode);
+        TearDown();
+        SetUp();
+        const std::vector<Word> starts = lineStarts(words(saved(job(c.printerMode, false), "q")));
+        // Header, two empty lines, the question, an empty line, three choices.
+        ASSERT_EQ(starts.size(), 5u);
+        EXPECT_EQ(starts[0].text.substr(0, 3), "【");
+        const double pitch = LINE_PITCH;
+        const int lineOf[] = {0, 3, 5, 6, 7};
+        for (size_t i = 0; i < starts.size(); ++i) {
+            EXPECT_NEAR(starts[i].xMin, c.left, 0.01) << starts[i].text;
+            EXPECT_NEAR(starts[i].yMin - starts[0].yMin, lineOf[i] * pitch, 0.01) << starts[i].text;
+        }
+        EXPECT_NEAR(starts[0].yMin, TOP_MARGIN, 1.0) << "the first line at the top margin";
+    }
+}
+
+TEST_F(Pdf, BoldHasAFaceOfItsOwn) {
+    struct Case {
+        const char* what;
+        int32_t key;
+        bool explanationJob;
+        bool bold;
+    } cases[] = {
+        {"emphasis in the choices", 100, false, true},
+        {"no emphasis", 100, true, false},
+        {"an empty explanation", 500, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        const std::string fonts = run(std::string(PDFFONTS) + " " + quote(saved(job(1, c.explanationJob, c.key), "f")));
+        EXPECT_NE(fonts.find("IPAGothic"), std::string::npos) << fonts;
+        EXPECT_EQ(fonts.find("IPAGothic-Bold") != std::string::npos, c.bold) << fonts;
+    }
+}
+
+TEST_F(Pdf, UnderlinedCellsHaveARuleBeneathThem) {
+    const std::string pdf = saved(job(1, true), "u");
+    const std::vector<Word> ws = words(pdf);
+    ASSERT_FALSE(ws.empty());
+    const Word& line = ws.back();  // 正解は２。前文第1段を見よ。
+    ASSERT_NE(line.text.find("前文"), std::string::npos) << line.text;
+    const Grey g = picture(pdf, dir.file("u"));
+    ASSERT_GT(g.w, 0);
+    // 前文 is the 6th and 7th kanji: columns 11 + 10 ... 11 + 13.
+    const int x0 = int(66 + 10 * 6), x1 = int(66 + 14 * 6);
+    // A pixel row between the line's top and 4 pt below its box that is dark
+    // almost all the way from x to x1 (points).
+    auto darkRow = [&](int from, int to) {
+        for (int y = int(line.yMin) * 2; y <= (int(line.yMax) + 4) * 2; ++y) {
+            int dark = 0;
+            for (int x = from * 2; x < to * 2; ++x) dark += g.at(x, y) < 128;
+            if (dark >= (to - from) * 2 * 9 / 10) return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(darkRow(x0 + 1, x1 - 1)) << "a rule under 前文";
+    EXPECT_FALSE(darkRow(int(66 + 2), int(66 + 10 * 6 - 2))) << "none under 正解は２。";
+}
+
+TEST_F(Pdf, Prn2pdfMakesTheSamePdfFromASavedStream) {
+    for (int m : {1, 2}) {
+        SCOPED_TRACE(m);
+        TearDown();
+        SetUp();
+        const std::string stream = job(m, false);
+        const std::string out = dir.file("tool.pdf");
+        int st = -1;
+        run(std::string(PRN2PDF) + " " + quote(printerFile) + " " + quote(out), &st);
+        ASSERT_EQ(st, 0);
+        const std::string viaTool = run(std::string(PDFTOTEXT) + " -bbox " + quote(out) + " - | grep '<word'");
+        const std::string inProgram = run(std::string(PDFTOTEXT) + " -bbox " + quote(saved(stream, "x")) + " - | grep '<word'");
+        EXPECT_FALSE(viaTool.empty());
+        EXPECT_EQ(viaTool, inProgram) << "the command set guessed";
+        const std::string text = run(std::string(PDFTOTEXT) + " " + quote(out) + " -");
+        EXPECT_NE(text.find("前文と国民主権"), std::string::npos);
+        EXPECT_NE(text.find("国民主権を宣言する。"), std::string::npos);
+        if (m == 1) keepPicture(out, "prn2pdf-question-escp");
+
+        // Read in the other command set, the kanji are gone: the mode given wins.
+        const std::string other = dir.file("other.pdf");
+        run(std::string(PRN2PDF) + " --mode " + (m == 1 ? "nm " : "escp ") + quote(printerFile) + " " + quote(other), &st);
+        ASSERT_EQ(st, 0);
+        EXPECT_EQ(run(std::string(PDFTOTEXT) + " " + quote(other) + " -").find("国民主権"), std::string::npos);
+    }
+}
+
+TEST_F(Pdf, EveryJobOfASavedStreamIsASheet) {
+    job(1, false);
+    script("key Return\nwait 999999999\n");
+    printExplanation(sjisOf(TITLE).c_str(), 1);  // appended to the same file
+    const std::string out = dir.file("two.pdf");
+    int st = -1;
+    run(std::string(PRN2PDF) + " " + quote(printerFile) + " " + quote(out), &st);
+    ASSERT_EQ(st, 0);
+    const std::string info = run(std::string(PDFINFO) + " " + quote(out));
+    EXPECT_TRUE(std::regex_search(info, std::regex("Pages:\\s+2\n"))) << info;
+    const std::string second = run(std::string(PDFTOTEXT) + " -f 2 -l 2 " + quote(out) + " -");
+    EXPECT_NE(second.find("解説】"), std::string::npos) << second;
+    EXPECT_EQ(second.find("問題】"), std::string::npos) << second;
+}
+
+TEST_F(Pdf, Prn2pdfSaysWhatIsWrong) {
+    std::ofstream(dir.file("in.prn"), std::ios::binary) << "\x1b@\x1bMabc\x0c";
+    struct Case {
+        std::string args;
+        int status;
+    } cases[] = {
+        {"", 2},
+        {quote(dir.file("in.prn")), 2},
+        {"--mode xy " + quote(dir.file("in.prn")) + " " + quote(dir.file("o.pdf")), 2},
+        {"--bogus " + quote(dir.file("in.prn")) + " " + quote(dir.file("o.pdf")), 2},
+        {quote(dir.file("missing.prn")) + " " + quote(dir.file("o.pdf")), 1},
+        {quote(dir.file("in.prn")) + " " + quote(dir.file("no/such/folder/o.pdf")), 1},
+        {quote(dir.file("in.prn")) + " " + quote(dir.file("o.pdf")), 0},
+        {"--help", 0},
+    };
+    for (const Case& c : cases) {
+        int st = -1;
+        run(std::string(PRN2PDF) + " " + c.args + " 2>/dev/null", &st);
+        EXPECT_EQ(st, c.status) << c.args;
+    }
+    int st = -1;
+    const std::string fromStdin = run("printf 'abc\\f' | " + std::string(PRN2PDF) + " - " + quote(dir.file("s.pdf")), &st);
+    EXPECT_EQ(st, 0);
+    EXPECT_NE(run(std::string(PDFTOTEXT) + " " + quote(dir.file("s.pdf")) + " -").find("abc"), std::string::npos);
+}
+
+TEST_F(Pdf, SavedJobsNeverOverwriteAndTheFolderIsMade) {
+    const std::string folder = dir.file("a/b/憲法");
+    std::string path, why;
+    ASSERT_TRUE(savePdfJob(folder, "問題-03", "\x1b@x\x0c", &path, &why)) << why;
+    EXPECT_EQ(path, folder + "/問題-03.pdf");
+    ASSERT_TRUE(savePdfJob(folder, "問題-03", "\x1b@y\x0c", &path, &why)) << why;
+    EXPECT_EQ(path, folder + "/問題-03-2.pdf");
+    ASSERT_TRUE(savePdfJob(folder, "問題-03", "\x1b@z\x0c", &path, &why)) << why;
+    EXPECT_EQ(path, folder + "/問題-03-3.pdf");
+    EXPECT_NE(run(std::string(PDFTOTEXT) + " " + quote(folder + "/問題-03.pdf") + " -").find("x"), std::string::npos);
+    EXPECT_NE(run(std::string(PDFTOTEXT) + " " + quote(folder + "/問題-03-2.pdf") + " -").find("y"), std::string::npos);
+
+    std::ofstream(dir.file("file")) << "x";
+    EXPECT_FALSE(savePdfJob(dir.file("file/sub"), "n", "x", &path, &why));
+    EXPECT_EQ(path, dir.file("file/sub"));
+    EXPECT_EQ(why, "Not a directory");
+}
+
+TEST_F(Pdf, TheDocumentsFolderComesFromTheEnvironmentOrUserDirs) {
+    const std::string home = dir.file("home");
+    const char* oldHome = std::getenv("HOME");
+    const std::string savedHome = oldHome ? oldHome : "";
+    run("mkdir -p " + quote(home + "/.config") + " " + quote(dir.file("cfg")));
+    setenv("HOME", home.c_str(), 1);
+    unsetenv("XDG_CONFIG_HOME");
+    struct Case {
+        const char* what;
+        const char* documents;  // XDG_DOCUMENTS_DIR, or null
+        const char* userDirs;   // the line in ~/.config/user-dirs.dirs, or null
+        std::string want;
+    } cases[] = {
+        {"the environment", "/srv/docs/", "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"", "/srv/docs/憲法"},
+        {"user-dirs.dirs", nullptr, "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"", home + "/Dokumente/憲法"},
+        {"user-dirs.dirs, absolute", nullptr, "XDG_DOCUMENTS_DIR=\"/data/papers\"", "/data/papers/憲法"},
+        {"user-dirs.dirs set to home", nullptr, "XDG_DOCUMENTS_DIR=\"$HOME/\"", home + "/Documents/憲法"},
+        {"user-dirs.dirs commented", nullptr, "# XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"", home + "/Documents/憲法"},
+        {"nothing", nullptr, nullptr, home + "/Documents/憲法"},
+    };
+    for (const Case& c : cases) {
+        if (c.documents)
+            setenv("XDG_DOCUMENTS_DIR", c.documents, 1);
+        else
+            unsetenv("XDG_DOCUMENTS_DIR");
+        std::remove((home + "/.config/user-dirs.dirs").c_str());
+        if (c.userDirs) std::ofstream(home + "/.config/user-dirs.dirs") << "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n" << c.userDirs << "\n";
+        EXPECT_EQ(printFolder(), c.want) << c.what;
+    }
+    // XDG_CONFIG_HOME says where user-dirs.dirs is.
+    unsetenv("XDG_DOCUMENTS_DIR");
+    std::ofstream(dir.file("cfg/user-dirs.dirs")) << "XDG_DOCUMENTS_DIR=\"$HOME/Papiere\"\n";
+    setenv("XDG_CONFIG_HOME", dir.file("cfg").c_str(), 1);
+    EXPECT_EQ(printFolder(), home + "/Papiere/憲法");
+    unsetenv("XDG_CONFIG_HOME");
+    if (oldHome) setenv("HOME", savedHome.c_str(), 1);
+}
+
+}  // namespace
