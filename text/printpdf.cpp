@@ -11,10 +11,12 @@
 #include FT_FREETYPE_H
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <vector>
 
@@ -173,7 +175,37 @@ struct Run {
     std::vector<const PrintedChar*> chars;
 };
 
-void drawRun(cairo_t* cr, const Run& run, double ascent) {
+// The heavier outline of a bold glyph, recorded once for each glyph and em and
+// painted wherever it recurs: the PDF holds it once, as a form.
+struct BoldOutlines {
+    std::map<std::pair<unsigned long, long>, cairo_surface_t*> recorded;
+    ~BoldOutlines() {
+        for (auto& [key, surface] : recorded) cairo_surface_destroy(surface);
+    }
+    cairo_surface_t* of(unsigned long glyph, double em) {
+        const auto key = std::make_pair(glyph, std::lround(em * 1000));
+        auto it = recorded.find(key);
+        if (it != recorded.end()) return it->second;
+        const cairo_rectangle_t extents = {-em, -2 * FONT_HEIGHT, 3 * em, 4 * FONT_HEIGHT};
+        cairo_surface_t* surface = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents);
+        cairo_t* cr = cairo_create(surface);
+        cairo_matrix_t m;
+        cairo_matrix_init_scale(&m, em, FONT_HEIGHT);
+        cairo_set_font_face(cr, fonts().bold);
+        cairo_set_font_matrix(cr, &m);
+        cairo_glyph_t g = {glyph, 0, 0};
+        cairo_glyph_path(cr, &g, 1);
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        cairo_set_line_width(cr, BOLD_STROKE * em);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        cairo_stroke(cr);
+        cairo_destroy(cr);
+        recorded.emplace(key, surface);
+        return surface;
+    }
+};
+
+void drawRun(cairo_t* cr, const Run& run, double ascent, BoldOutlines& outlines) {
     if (run.chars.empty()) return;
     const PrintedChar& first = *run.chars[0];
     const double em = first.wide ? first.width : 2 * first.width;
@@ -201,20 +233,20 @@ void drawRun(cairo_t* cr, const Run& run, double ascent) {
     cairo_show_text_glyphs(cr, run.utf8.data(), int(run.utf8.size()), glyphs, glyphCount, clusters, clusterCount,
                            flags);
     if (first.bold) {
-        cairo_new_path(cr);
-        cairo_glyph_path(cr, glyphs, glyphCount);
-        cairo_set_line_width(cr, BOLD_STROKE * em);
-        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-        cairo_stroke(cr);
+        for (int i = 0; i < glyphCount; ++i) {
+            cairo_set_source_surface(cr, outlines.of(glyphs[i].index, em), glyphs[i].x, glyphs[i].y);
+            cairo_paint(cr);
+        }
+        cairo_set_source_rgb(cr, 0, 0, 0);
     }
     cairo_glyph_free(glyphs);
     cairo_text_cluster_free(clusters);
 }
 
-void drawPage(cairo_t* cr, const PrintedPage& page, double ascent) {
+void drawPage(cairo_t* cr, const PrintedPage& page, double ascent, BoldOutlines& outlines) {
     Run run;
     auto flush = [&]() {
-        drawRun(cr, run, ascent);
+        drawRun(cr, run, ascent, outlines);
         run = Run{};
     };
     for (const PrintedChar& c : page.chars) {
@@ -337,9 +369,10 @@ bool renderPdf(const PrintedDocument& doc, const std::string& title, std::string
     cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "kenpo98");
     cairo_t* cr = cairo_create(surface);
     const double ascent = double(f.regularFace->ascender) / f.regularFace->units_per_EM * FONT_HEIGHT;
+    BoldOutlines outlines;  // outlives the PDF surface's use of them
     for (const PrintedPage& page : doc.pages) {
         cairo_set_source_rgb(cr, 0, 0, 0);
-        drawPage(cr, page, ascent);
+        drawPage(cr, page, ascent, outlines);
         cairo_show_page(cr);
     }
     cairo_status_t status = cairo_status(cr);
