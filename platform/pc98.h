@@ -243,7 +243,8 @@ bool prn_has_target();
 // SIGTERM, the end of a headless script). The routine tidies up and returns; the
 // program then ends with the status the host chose. Default: nothing.
 void set_close_routine(void (*routine)());
-// Ends the program: restores the host, flushes the printer, exits with status.
+// Ends the program: restores the host, delivers a printer job still open, exits
+// with status.
 [[noreturn]] void exit(int status);
 
 }  // namespace pc98
