@@ -76,18 +76,9 @@ AnswerResult answerMenu(int menuType) {
         {MENU_NEXT, MENU_EXPLANATION, MENU_REVIEW, MENU_TOC, MENU_QUIT},
         {MENU_BACK_TO_SCORE, MENU_EXPLANATION, MENU_REVIEW, MENU_TOC, MENU_QUIT},
     };
-    MenuSpec& m = menuSpec;
-    m = MenuSpec{};
-    m.itemCount = 5;
-    m.frameColour = 7;
-    m.fillColour = 1;
-    m.itemAttr = 14;
-    m.labelAttr = 3;
-    m.title = nullptr;
-    for (int i = 0; i < 5; ++i) {
-        m.hotKey[i] = char('1' + i);
-        m.itemText[i] = items[menuType == 2 ? 1 : 0][i];
-    }
+    const char* const* t = items[menuType == 2 ? 1 : 0];
+    setFollowUpMenu({t[0], t[1], t[2], t[3], t[4]});
+    const MenuSpec& m = menuSpec;
     const int item = popupMenu(course.answerMenuPos.column, course.answerMenuPos.row);
     course.answerMenuPos.column = m.left;
     course.answerMenuPos.row = m.top;

@@ -127,6 +127,9 @@ struct BarButton {
     const char* label;
 };
 void setButtonBar(std::initializer_list<KeyCode> keys, std::initializer_list<BarButton> buttons);
+// The menu descriptor of a follow-up menu (answer and examination screens):
+// these items with hot keys "1", "2", ..., in the colours of those menus.
+void setFollowUpMenu(std::initializer_list<const char*> items);
 // Shows the help of a screen topic; the screens go on where they were.
 void courseHelp(int topic);
 // Entry number n (1-based) of the current file, which is record n - 1, into the

@@ -83,24 +83,9 @@ bool examinationHasQuestion() {
 
 bool confirmScoring() { return yesNoBox(24, SCORE_QUESTION) == 0; }
 
-void setMenuItem(int i, const char* text) {
-    menuSpec.hotKey[i - 1] = char('0' + i);
-    menuSpec.itemText[i - 1] = text;
-}
-
 // The follow-up menu of an answered question: 1 ... 4, or -1 when cancelled.
 int mockMenu() {
-    menuSpec = MenuSpec{};
-    menuSpec.itemCount = 4;
-    menuSpec.frameColour = 7;
-    menuSpec.fillColour = 1;
-    menuSpec.itemAttr = 14;
-    menuSpec.labelAttr = 3;
-    menuSpec.title = nullptr;
-    setMenuItem(1, MENU_NEXT);
-    setMenuItem(2, MENU_GO_TOC);
-    setMenuItem(3, MENU_SCORE);
-    setMenuItem(4, MENU_QUIT);
+    setFollowUpMenu({MENU_NEXT, MENU_GO_TOC, MENU_SCORE, MENU_QUIT});
     const int item = popupMenu(course.mockMenuPos.column, course.mockMenuPos.row);
     course.mockMenuPos.column = menuSpec.left;
     course.mockMenuPos.row = menuSpec.top;

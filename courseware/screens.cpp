@@ -8,6 +8,7 @@
 #include "texts.h"
 #include "ui/boxes.h"
 #include "ui/buttons.h"
+#include "ui/menus.h"
 #include "ui/mouse.h"
 
 namespace {
@@ -62,6 +63,21 @@ void setButtonBar(std::initializer_list<KeyCode> keys, std::initializer_list<Bar
     setKeyEnable(0, AllKeys, courseInput);
     for (KeyCode k : keys) setKeyEnable(1, k, courseInput);
     for (const BarButton& b : buttons) drawButton(b.number, b.label);
+}
+
+void setFollowUpMenu(std::initializer_list<const char*> items) {
+    menuSpec = MenuSpec{};
+    menuSpec.frameColour = 7;
+    menuSpec.fillColour = 1;
+    menuSpec.itemAttr = 14;
+    menuSpec.labelAttr = 3;
+    menuSpec.title = nullptr;
+    for (const char* text : items) {
+        if (menuSpec.itemCount >= MAX_MENU_ITEMS) break;
+        menuSpec.hotKey[menuSpec.itemCount] = char('1' + menuSpec.itemCount);
+        menuSpec.itemText[menuSpec.itemCount] = text;
+        ++menuSpec.itemCount;
+    }
 }
 
 void courseHelp(int topic) { showHelp(topic); }
