@@ -7,6 +7,7 @@
 #include "content/contentfile.h"
 #include "content/keyindex.h"
 #include "content/textdb.h"
+#include "markup.h"
 #include "text_fixture.h"
 
 using namespace texttest;
@@ -44,6 +45,34 @@ struct SampleCourse : TextFixture {
     void TearDown() override {
         closeContentFiles();
         TextFixture::TearDown();
+    }
+
+    // The stored text as its source lines with the markup taken out ("{{" stands
+    // for "{"); empty when the key is not in the index.
+    static std::vector<std::string> plainLines(int32_t key) {
+        uint8_t packed[4];
+        packKey32(key, packed);
+        const int32_t block = indexOp('S', packed, 0, 0);
+        if (block == -1) return {};
+        std::vector<std::string> notes;
+        std::vector<std::string> out;
+        for (const std::string& line : streamToBodyLines(readTextBytes(block).bytes, notes)) {
+            std::string plain;
+            for (size_t i = 0; i < line.size(); ++i) {
+                if (line.compare(i, 2, "{{") == 0) {
+                    plain += '{';
+                    ++i;
+                } else if (line[i] == '{') {
+                    const size_t end = line.find('}', i);
+                    if (end == std::string::npos) break;
+                    i = end;
+                } else {
+                    plain += line[i];
+                }
+            }
+            out.push_back(plain);
+        }
+        return out;
     }
 
     // Lays the text out in a window of the given width; checks every line fits.
@@ -105,13 +134,52 @@ TEST_F(SampleCourse, EveryQuestionHasItsAnswerChoicesExplanationAndComments) {
     }
 }
 
+// The marked answer, the explanation's "正解は" line and the comments tell the same
+// story: only the comment on the marked choice opens with "正解です", and a
+// comment on another choice never calls the learner's answer wrong ("誤り...")
+// while it calls the statement correct.
+TEST_F(SampleCourse, MarkedAnswerExplanationAndCommentsAgree) {
+    const std::string digits[6] = {"０", "１", "２", "３", "４", "５"};
+    auto startsWith = [](const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; };
+    auto has = [](const std::string& s, const char* part) { return s.find(part) != std::string::npos; };
+    for (int f = 0; f < 2; ++f) {
+        for (const auto& e : entries[f]) {
+            if (e.key <= 0) continue;
+            SCOPED_TRACE("entry " + std::to_string(e.key) + " " + e.title);
+            bool found = false;
+            int16_t value = 0;
+            layOut(e.key, 76, 0, &found, &value);
+            ASSERT_TRUE(found);
+            ASSERT_GE(value, 1);
+            ASSERT_LE(value, 5);
+
+            const auto explanation = plainLines(e.key + 20000);
+            ASSERT_FALSE(explanation.empty());
+            EXPECT_TRUE(startsWith(explanation[0], "正解は" + digits[value]))
+                << "textValue " << value << ", explanation: " << explanation[0];
+
+            std::vector<int> praised;
+            for (int c = 1; c <= 5; ++c) {
+                std::string comment;
+                for (const auto& line : plainLines(e.key + 30000 + c)) comment += line;
+                if (startsWith(comment, "正解です")) praised.push_back(c);
+                if (c != value) {
+                    EXPECT_FALSE(startsWith(comment, "誤り") && (has(comment, "妥当な記述") || has(comment, "正しい記述")))
+                        << "comment " << c << " calls the answer wrong and the statement correct: " << comment;
+                }
+            }
+            EXPECT_EQ(praised, std::vector<int>{value}) << "choices whose comment opens with 正解です";
+        }
+    }
+}
+
 TEST_F(SampleCourse, FixedTextsFitTheirWindows) {
     struct Fixed {
         int32_t key;
         int width;
         size_t maxLines;  // 0: the window scrolls
     } fixed[] = {
-        {50020, 50, 0}, {50010, 50, 0},                                    // preface, instructions
+        {50020, 50, 0}, {50010, 50, 13},                                   // preface, instructions (no scrolling)
         {60010, 78, 10}, {60020, 78, 10}, {60030, 78, 10}, {60040, 78, 10},  // evaluation comments
     };
     for (const auto& t : fixed) {
@@ -120,7 +188,9 @@ TEST_F(SampleCourse, FixedTextsFitTheirWindows) {
         EXPECT_TRUE(found) << t.key;
         EXPECT_FALSE(l.empty()) << t.key;
         if (t.maxLines) {
-            EXPECT_LE(l.size(), t.maxLines) << t.key;
+            std::string shown;
+            for (const auto& line : l) shown += "\n" + line.text;
+            EXPECT_LE(l.size(), t.maxLines) << t.key << shown;
         }
     }
     // The help texts, in the help window at its start-up size (51 columns).
