@@ -14,40 +14,12 @@
 #include "failure.h"
 #include "keyindex.h"
 #include "source.h"
+#include "storefiles.h"
 #include "textdb.h"
 
 namespace {
 
 std::string at(int64_t position) { return "node at " + std::to_string(position); }
-
-struct StoreFailure {
-    std::string text;
-};
-
-[[noreturn]] void throwFailure(const char* text) { throw StoreFailure{text}; }
-
-// Installs the throwing reporter while a check runs.
-struct ThrowingReporter {
-    FailureReporter saved;
-    ThrowingReporter() : saved(failureReporter()) { setFailureReporter(throwFailure); }
-    ~ThrowingReporter() { setFailureReporter(saved == defaultFailureReporter ? nullptr : saved); }
-};
-
-std::string diagnoseChain(int32_t first) {
-    std::unordered_set<int32_t> seen;
-    int32_t n = first;
-    for (;;) {
-        const int32_t offset = blockOffset(n);
-        if (offset < 0) return "block " + std::to_string(n) + " lies outside the file";
-        if (offset + static_cast<int64_t>(kTextBlockSize) > textDatabase.fileSize)
-            return "block " + std::to_string(n) + " lies outside the file";
-        if (!seen.insert(n).second) return "the chain comes back to block " + std::to_string(n);
-        uint8_t raw[4];
-        if (readAt(textDatabase.file, raw, 4, offset) != 4) return "block " + std::to_string(n) + " cannot be read";
-        n = getLe32(raw);
-        if (n == kNoBlock) return "";
-    }
-}
 
 }  // namespace
 
@@ -164,14 +136,16 @@ CheckResult checkCourse(const std::string& db, const std::string& idx, const std
     CheckResult result;
     auto& problems = result.problems;
     ThrowingReporter reporter;
+    const StoreFiles files{db, idx, mai, apd};
 
     // Key index: its structure from the bytes, then every key through the reader.
     IndexScan scan;
     bool haveIndex = false;
     {
         std::ifstream in(idx, std::ios::binary);
-        if (!in) {
-            problems.push_back(idx + ": cannot be opened (fopen of " + idx + ")");
+        const std::string why = openProblem(idx);
+        if (!why.empty() || !in) {
+            problems.push_back(idx + ": " + (why.empty() ? "cannot be read" : why) + " (fopen of " + idx + ")");
         } else {
             std::ostringstream content;
             content << in.rdbuf();
@@ -197,7 +171,7 @@ CheckResult checkCourse(const std::string& db, const std::string& idx, const std
                                        " gives " + std::to_string(got) + ", not " + std::to_string(value));
             }
         } catch (const StoreFailure& f) {
-            problems.push_back(idx + ": " + f.text);
+            problems.push_back(describeStoreFailure(f, files));
         }
         try {
             indexOp('C', nullptr, 0, 0);
@@ -209,6 +183,7 @@ CheckResult checkCourse(const std::string& db, const std::string& idx, const std
 
     // Text database: header, and the chain of every text in the index.
     int texts = 0;
+    std::map<int32_t, int16_t> textValues;
     try {
         tcd_open(db.c_str());
         tc_read();
@@ -223,24 +198,35 @@ CheckResult checkCourse(const std::string& db, const std::string& idx, const std
             try {
                 const TextRead t = readTextBytes(block);
                 ++texts;
+                textValues[key] = t.textValue;
                 if (t.cutItems)
                     problems.push_back(name + std::to_string(t.cutItems) +
                                        " character(s) or control sequence(s) cross a block end");
                 if (t.undefinedControls)
                     problems.push_back(name + std::to_string(t.undefinedControls) + " undefined text control(s)");
             } catch (const StoreFailure& f) {
-                const std::string why = diagnoseChain(block);
-                problems.push_back(name + f.text + (why.empty() ? "" : ": " + why));
+                const std::string why = chainProblem(block);
+                problems.push_back(name + (why.empty() ? "cannot be read" : why) + " (" + f.text + ")");
             }
         }
     } catch (const StoreFailure& f) {
-        problems.push_back(db + ": " + f.text);
+        problems.push_back(describeStoreFailure(f, files));
     }
     tcd_close();
 
     // Content files: counts, and the texts their entries imply.
     int entries[2] = {0, 0};
-    if (!mai.empty()) {
+    std::vector<int32_t> questions;  // each once, in the order of the files
+    std::vector<std::string> askedAt;
+    bool contentOpens = !mai.empty();
+    for (const std::string& path : {mai, apd}) {
+        const std::string why = contentOpens ? openProblem(path) : "";
+        if (!why.empty()) {
+            problems.push_back(path + ": " + why);
+            contentOpens = false;
+        }
+    }
+    if (contentOpens) {
         try {
             openContentFiles(mai.c_str(), apd.c_str());
             for (int which : {MainContentFile, MockContentFile}) {
@@ -265,21 +251,30 @@ CheckResult checkCourse(const std::string& db, const std::string& idx, const std
                         if (k < -1)
                             result.warnings.push_back(path + ": entry " + std::to_string(i + 1) + " has key " +
                                                       std::to_string(k) + ", neither heading, mock examination nor question");
+                        const std::string entry = path + ": entry " + std::to_string(i + 1) + " (key " + std::to_string(k) + ")";
                         for (int32_t implied : impliedKeys(k)) {
-                            if (!keys.count(implied))
-                                problems.push_back(path + ": entry " + std::to_string(i + 1) + " (key " + std::to_string(k) +
-                                                   "): no text under key " + std::to_string(implied));
+                            if (!keys.count(implied)) problems.push_back(entry + ": no text under key " + std::to_string(implied));
+                        }
+                        if (k > 0 && std::find(questions.begin(), questions.end(), k) == questions.end()) {
+                            questions.push_back(k);
+                            askedAt.push_back(entry);
+                            const auto v = textValues.find(k);
+                            if (v != textValues.end() && (v->second < 1 || v->second > 5))
+                                result.warnings.push_back(entry + ": question " + std::to_string(k) + " has textValue " +
+                                                          std::to_string(v->second) +
+                                                          ", not the number of a choice (1 ... 5)");
                         }
                     }
                 } catch (const StoreFailure& f) {
-                    problems.push_back(path + ": " + f.text);
+                    problems.push_back(describeStoreFailure(f, files));
                 }
             }
         } catch (const StoreFailure& f) {
-            problems.push_back(f.text);
+            problems.push_back(describeStoreFailure(f, files));
         }
         closeContentFiles();
     }
+    for (const KeyClash& c : questionKeyClashes(questions)) result.warnings.push_back(askedAt[c.second] + ": " + c.message);
 
     result.summary = std::to_string(texts) + " texts, index of depth " + std::to_string(scan.depth) + " with " +
                      std::to_string(scan.nodes) + " nodes and " + std::to_string(scan.freeNodes) + " free";

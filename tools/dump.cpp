@@ -1,13 +1,20 @@
 #include "dump.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "contentfile.h"
 #include "keyindex.h"
 #include "markup.h"
+#include "storefiles.h"
 
 namespace {
 
@@ -56,12 +63,14 @@ std::string renderText(int32_t key, const TextRead& text, std::vector<std::strin
     return out;
 }
 
-bool dumpCourse(const DumpPaths& paths, const std::string& outFile, std::vector<std::string>& notes, std::string& error) {
+namespace {
+
+bool readCourse(const DumpPaths& paths, std::string& out, std::vector<std::string>& notes) {
     tcd_open(paths.db.c_str());
     tc_read();
     const TcHeader& h = textDatabase.header;
-    std::string out = "# Course source written by coursetool dump from " + paths.db + ", " + paths.idx + ", " +
-                      paths.mai + " and " + paths.apd + ".\n\n";
+    out = "# Course source written by coursetool dump from " + paths.db + ", " + paths.idx + ", " + paths.mai +
+          " and " + paths.apd + ".\n\n";
     out += "@header\n";
     out += "clickSpeed " + std::to_string(h.settings.clickSpeed) + "\n";
     out += "scrollSpeed " + std::to_string(h.settings.scrollSpeed) + "\n";
@@ -88,10 +97,6 @@ bool dumpCourse(const DumpPaths& paths, const std::string& outFile, std::vector<
 
     if (!paths.prologue.empty()) {
         std::ifstream in(paths.prologue, std::ios::binary);
-        if (!in) {
-            error = "cannot read " + paths.prologue;
-            return false;
-        }
         std::ostringstream content;
         content << in.rdbuf();
         std::string all = content.str();
@@ -116,13 +121,90 @@ bool dumpCourse(const DumpPaths& paths, const std::string& outFile, std::vector<
         }
         for (const std::string& l : lines) out += l + "\n";
     }
+    return true;
+}
 
-    std::ofstream file(outFile, std::ios::binary | std::ios::trunc);
-    file << out;
-    file.close();
-    if (!file) {
-        error = "cannot write " + outFile;
+}  // namespace
+
+bool dumpCourse(const DumpPaths& paths, std::string& source, std::vector<std::string>& notes, std::string& error) {
+    for (const std::string* path : {&paths.db, &paths.idx, &paths.mai, &paths.apd, &paths.prologue}) {
+        if (path->empty()) continue;
+        const std::string why = openProblem(*path);
+        if (!why.empty()) {
+            error = *path + ": " + why;
+            return false;
+        }
+    }
+    ThrowingReporter reporter;
+    try {
+        return readCourse(paths, source, notes);
+    } catch (const StoreFailure& f) {
+        error = describeStoreFailure(f, {paths.db, paths.idx, paths.mai, paths.apd});
+        tcd_close();
+        closeContentFiles();
+        try {
+            indexOp('C', nullptr, 0, 0);
+        } catch (const StoreFailure&) {
+        }
         return false;
+    }
+}
+
+bool writeSourceFile(const std::string& file, const std::string& content, bool force, std::string& error) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path target(file);
+    const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    if (fs::is_directory(target, ec)) {
+        error = file + ": " + std::strerror(EISDIR);
+        return false;
+    }
+    if (fs::exists(target, ec) && !force) {
+        error = file + " exists; give --force to replace it";
+        return false;
+    }
+    // The topmost directory that is missing: removed again on a failure.
+    fs::path made;
+    fs::path p = dir;
+    for (; !p.empty() && !fs::exists(p, ec); p = p.parent_path()) {
+        made = p;
+        if (p == p.parent_path()) break;
+    }
+    if (!p.empty() && fs::exists(p, ec) && !fs::is_directory(p, ec)) {
+        error = p.string() + ": " + std::strerror(ENOTDIR);
+        return false;
+    }
+    const auto fail = [&](const std::string& message) {
+        error = message;
+        if (!made.empty()) fs::remove_all(made, ec);
+        return false;
+    };
+    if (!made.empty() && !fs::create_directories(dir, ec))
+        return fail(dir.string() + ": cannot create the directory: " + ec.message());
+    std::string temp = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) return fail(dir.string() + ": cannot write into the directory: " + std::strerror(errno));
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+    size_t done = 0;
+    while (done < content.size()) {
+        const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    const int writeError = done == content.size() ? 0 : errno ? errno : EIO;
+    const bool closed = ::close(fd) == 0;
+    if (writeError || !closed) {
+        const int e = writeError ? writeError : errno;
+        ::unlink(temp.c_str());
+        return fail(file + ": " + std::strerror(e));
+    }
+    if (::rename(temp.c_str(), file.c_str()) != 0) {
+        const int e = errno;
+        ::unlink(temp.c_str());
+        return fail(file + ": " + std::strerror(e));
     }
     return true;
 }

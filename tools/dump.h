@@ -14,7 +14,13 @@ struct DumpPaths {
     std::string prologue;  // CONSTTN.DAT to include, or empty
 };
 
-// Writes the source of a course (header, both lists of entries, every text of the
-// index in key order, the prologue) to outFile. What the source cannot express
-// exactly is described in notes. The readers' failures end in contentFatal.
-bool dumpCourse(const DumpPaths& paths, const std::string& outFile, std::vector<std::string>& notes, std::string& error);
+// Reads the source of a course (header, both lists of entries, every text of the
+// index in key order, the prologue) into `source`. What the source cannot express
+// exactly is described in notes. False with a message that names the file and the
+// reason when a file cannot be read.
+bool dumpCourse(const DumpPaths& paths, std::string& source, std::vector<std::string>& notes, std::string& error);
+
+// Writes a source file (for `dump` and `new`): one that exists is replaced only
+// with force; missing directories are made. A failure leaves nothing behind: no
+// part of the file, no directory made for it.
+bool writeSourceFile(const std::string& path, const std::string& content, bool force, std::string& error);

@@ -263,6 +263,9 @@ std::vector<std::string> streamToBodyLines(const std::vector<uint8_t>& stream, s
         // empty piece joined to nothing) keeps them.
         lines.push_back("\\");
     }
+    // A last line that begins with "#" reads like a comment that slipped into the
+    // body (build warns about it); the final "\" says it is text.
+    if (!lines.empty() && trim(lines.back()).rfind('#', 0) == 0) lines.push_back("\\");
     return lines;
 }
 

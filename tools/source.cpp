@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string_view>
 
@@ -11,7 +15,8 @@
 
 namespace {
 
-enum class Section { None, Header, Main, Apd, Text, Prologue };
+// Skipped: the lines after an unknown directive, which has its error.
+enum class Section { None, Header, Main, Apd, Text, Prologue, Skipped };
 
 struct Line {
     const SourceFile* file;
@@ -53,6 +58,26 @@ std::vector<std::string_view> words(std::string_view s) {
     return out;
 }
 
+bool startsWithHash(std::string_view s) {
+    s = trimLeft(s);
+    return !s.empty() && s.front() == '#';
+}
+
+// "name": did you mean NEAR? / (the names are ...)
+std::string unknownName(const std::string& shown, const std::string& name, const std::vector<std::string>& names,
+                        const std::string& prefix) {
+    const std::string near = nearestName(name, names);
+    if (!near.empty()) return shown + ": did you mean " + prefix + near + "?";
+    std::string list;
+    for (size_t i = 0; i < names.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + prefix + names[i];
+    return shown + " (known: " + list + ")";
+}
+
+const std::vector<std::string> kSettingNames = {"clickSpeed", "scrollSpeed", "squashSpeed", "printerMode",
+                                                "scrambleOffset"};
+const std::vector<std::string> kDirectiveNames = {"header", "main", "apd", "text", "prologue"};
+
 bool parseDecimal(std::string_view s, int64_t min, int64_t max, int64_t& v) {
     if (s.empty()) return false;
     size_t i = s[0] == '-' ? 1 : 0;
@@ -63,6 +88,7 @@ bool parseDecimal(std::string_view s, int64_t min, int64_t max, int64_t& v) {
 }
 
 struct Parser {
+    Parser(CourseSource& c, Diagnostics& d) : course(c), diag(d) {}
     CourseSource& course;
     Diagnostics& diag;
     Section section = Section::None;
@@ -71,8 +97,13 @@ struct Parser {
     SourceText text;
     bool textOk = false;
     std::map<int32_t, SourcePos> textKeys;
+    std::map<int32_t, std::pair<int16_t, SourcePos>> textValues;  // texts whose @text line is sound
     std::map<std::string, SourcePos> headerNames;
+    std::set<std::string> badSettings;  // given with a value that was refused
+    bool unknownSetting = false;        // then a setting that seems missing may be that one
+    const Line* headerDirective = nullptr;
     bool warnedCrossing = false;
+    const Line* crossingLine = nullptr;  // the line the warning about files was given for
 
     static std::string where(const Line& l) { return l.file->name + ":" + std::to_string(l.number); }
     static std::string where(const SourcePos& p) { return p.file + ":" + std::to_string(p.line); }
@@ -84,16 +115,35 @@ struct Parser {
         if (section == Section::Prologue) finishPrologue();
         body.clear();
         section = Section::None;
+        crossingLine = nullptr;
     }
 
     void dropTrailingBlankLines() {
         while (!body.empty() && isBlank(body.back()->text)) body.pop_back();
     }
 
+    // A comment written after a body, before the next directive, becomes the
+    // body's last lines. The first line of such a run, or nullptr.
+    const Line* trailingHashLine() const {
+        size_t i = body.size();
+        while (i > 0 && (isBlank(body[i - 1]->text) || startsWithHash(body[i - 1]->text))) --i;
+        for (; i < body.size(); ++i)
+            if (startsWithHash(body[i]->text)) return body[i];
+        return nullptr;
+    }
+
+    void warnTrailingHash(const Line* l, const std::string& what, const std::string& advice) {
+        if (l && l != crossingLine)
+            warning(*l, what + " ends in a line that begins with \"#\": inside a body it is text, not a comment (" +
+                            advice + ")");
+    }
+
     static std::string unescape(const std::string& s) { return s.rfind("@@", 0) == 0 ? s.substr(1) : s; }
 
     void finishText() {
         dropTrailingBlankLines();
+        warnTrailingHash(trailingHashLine(), "text " + std::to_string(text.key),
+                             "a comment goes before the @text line; a last body line \"\\\" keeps it as text");
         bool ok = true;
         for (const Line* l : body) {
             std::string content = unescape(l->text);
@@ -115,7 +165,11 @@ struct Parser {
 
     void finishPrologue() {
         dropTrailingBlankLines();
+        const Line* hash = trailingHashLine();
+        warnTrailingHash(hash, "the prologue", "a comment goes before the @prologue line");
+        bool inTrailingRun = false;
         for (const Line* l : body) {
+            if (l == hash) inTrailingRun = true;
             std::string sjis;
             std::string err;
             if (!plainToSjis(unescape(l->text), sjis, err)) {
@@ -126,7 +180,9 @@ struct Parser {
                 error(*l, "prologue line of " + std::to_string(sjis.size()) + " bytes; at most 2046 are read");
                 continue;
             }
-            for (size_t i = 0; i < sjis.size(); ++i) {
+            // A trailing comment line has its own warning, not this one too.
+            const bool warnBytes = !(inTrailingRun && startsWithHash(l->text));
+            for (size_t i = 0; warnBytes && i < sjis.size(); ++i) {
                 const auto b = static_cast<unsigned char>(sjis[i]);
                 if ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) {
                     ++i;
@@ -141,6 +197,7 @@ struct Parser {
     }
 
     void directive(const Line& l) {
+        const bool inBody = section == Section::Text || section == Section::Prologue;
         finishSection();
         const std::vector<std::string_view> w = words(stripComment(std::string_view(l.text).substr(1)));
         const std::string name = w.empty() ? std::string() : std::string(w[0]);
@@ -152,6 +209,7 @@ struct Parser {
         if (name == "header") {
             noArguments();
             section = Section::Header;
+            if (!headerDirective) headerDirective = &l;
         } else if (name == "main") {
             noArguments();
             section = Section::Main;
@@ -182,15 +240,23 @@ struct Parser {
             text.key = static_cast<int32_t>(key);
             text.value = static_cast<int16_t>(value);
             textOk = ok;
-            if (ok) {
+            // A sound key is taken even with a bad value, so that the entry that
+            // implies it draws no second message for the same mistake.
+            const bool keyOk = w.size() >= 2 && w.size() <= 3 && parseDecimal(w[1], INT32_MIN, INT32_MAX, key);
+            if (keyOk) {
                 auto [it, fresh] = textKeys.emplace(text.key, text.pos);
                 if (!fresh) {
                     error(l, "duplicate key " + std::to_string(key) + " (first given at " + where(it->second) + ")");
                     textOk = false;
+                } else if (ok) {
+                    textValues.emplace(text.key, std::pair{text.value, text.pos});
                 }
             }
         } else {
-            error(l, "unknown directive \"@" + name + "\"");
+            std::string m = unknownName("unknown directive \"@" + name + "\"", name, kDirectiveNames, "@");
+            if (inBody) m += "; a body line that begins with @ is written @@";
+            error(l, m);
+            section = Section::Skipped;
         }
     }
 
@@ -199,11 +265,15 @@ struct Parser {
         const std::string name(w[0]);
         if (w.size() != 2) {
             error(l, "header line must be NAME VALUE");
+            if (std::find(kSettingNames.begin(), kSettingNames.end(), name) != kSettingNames.end())
+                badSettings.insert(name);
+            else
+                unknownSetting = true;
             return;
         }
-        static const char* const names[] = {"clickSpeed", "scrollSpeed", "squashSpeed", "printerMode", "scrambleOffset"};
-        if (std::find_if(std::begin(names), std::end(names), [&](const char* n) { return name == n; }) == std::end(names)) {
-            error(l, "unknown header setting \"" + name + "\"");
+        if (std::find(kSettingNames.begin(), kSettingNames.end(), name) == kSettingNames.end()) {
+            error(l, unknownName("unknown header setting \"" + name + "\"", name, kSettingNames, ""));
+            unknownSetting = true;
             return;
         }
         auto [it, fresh] = headerNames.emplace(name, SourcePos{l.file->name, l.number});
@@ -216,6 +286,7 @@ struct Parser {
         if (!parseNumber(w[1], v) || v < (isOffset ? 0 : INT16_MIN) || v > (isOffset ? 255 : INT16_MAX)) {
             error(l, "bad value \"" + std::string(w[1]) + "\" for " + name +
                          (isOffset ? " (0 ... 255)" : " (a signed 16-bit number)"));
+            badSettings.insert(name);
             return;
         }
         if (name == "clickSpeed") course.clickSpeed = static_cast<int16_t>(v);
@@ -223,6 +294,17 @@ struct Parser {
         if (name == "squashSpeed") course.squashSpeed = static_cast<int16_t>(v);
         if (name == "printerMode") course.printerMode = static_cast<int16_t>(v);
         if (isOffset) course.scrambleOffset = static_cast<uint8_t>(v);
+    }
+
+    // "100 Question #1": a "#" after a blank begins a comment, so the title
+    // stops before it. A comment is "#" alone or followed by a blank (or "#").
+    void warnCutTitle(const Line& l) {
+        const std::string_view s = l.text;
+        const size_t hash = stripComment(s).size();
+        if (hash + 1 >= s.size() || s[hash + 1] == ' ' || s[hash + 1] == '\t' || s[hash + 1] == '#') return;
+        const std::string_view cut = s.substr(hash, s.find_first_of(" \t", hash) - hash);
+        warning(l, "the title stops before \"" + std::string(cut) +
+                       "\": a \"#\" after a blank begins a comment (write ＃ for a # in a title, \"# ...\" for a comment)");
     }
 
     void entryLine(const Line& l, std::string_view content, std::vector<SourceEntry>& list) {
@@ -249,6 +331,7 @@ struct Parser {
             return;
         }
         if (key < -1) warning(l, "entry key " + std::to_string(key) + " is neither a heading (0), the mock examination (-1) nor a question (> 0)");
+        warnCutTitle(l);
         list.push_back(std::move(e));
     }
 
@@ -264,10 +347,12 @@ struct Parser {
                 warning(l, "this line belongs to the section begun at " + where(*sectionStart) +
                                " in another file (files are read as one)");
                 warnedCrossing = true;
+                crossingLine = &l;
             }
             body.push_back(&l);
             return;
         }
+        if (section == Section::Skipped) return;
         const std::string_view content = trimRight(stripComment(s));
         if (isBlank(content)) return;
         switch (section) {
@@ -292,26 +377,164 @@ std::vector<int32_t> impliedKeys(int32_t k) {
     return keys;
 }
 
+std::string impliedRole(int32_t baseKey, int32_t key) {
+    const uint32_t d = static_cast<uint32_t>(key) - static_cast<uint32_t>(baseKey);
+    if (d == 0) return "question";
+    if (d == 10000) return "choices";
+    if (d == 20000) return "explanation";
+    return "comment on choice " + std::to_string(d - 30000);
+}
+
+const std::vector<FixedText>& fixedTexts() {
+    static const std::vector<FixedText> texts = {
+        {40100, "help text of the table of contents"},
+        {40200, "help text of a question"},
+        {40300, "help text of an explanation"},
+        {40400, "help text of the mock examination"},
+        {40500, "help text of the preface"},
+        {40600, "help text of a question shown again from the score sheet"},
+        {40700, "help text of an answer"},
+        {40800, "help text of an answer in the mock examination"},
+        {40900, "help text of the answer to a question shown again"},
+        {41000, "help text of the score sheet"},
+        {41100, "help text of the start of the mock examination"},
+        {41200, "help text of the explanation of a question shown again"},
+        {41300, "help text of the mock examination's list of explanations"},
+        {41400, "help text of an explanation opened from that list"},
+        {41500, "help text on using the help"},
+        {41600, "help text on the keys"},
+        {41700, "help text on scrolling a text"},
+        {41800, "help text of the working environment"},
+        {41900, "help text on the settings"},
+        {42000, "help text on moving windows"},
+        {42100, "help text of the mock examination's table of contents"},
+        {50010, "instructions of the mock examination"},
+        {50020, "preface"},
+        {60010, "score-sheet comment of the top band"},
+        {60020, "score-sheet comment of the second band"},
+        {60030, "score-sheet comment of the third band"},
+        {60040, "score-sheet comment of the lowest band"},
+    };
+    return texts;
+}
+
+std::vector<KeyClash> questionKeyClashes(const std::vector<int32_t>& keys) {
+    std::vector<KeyClash> clashes;
+    std::map<int32_t, size_t> owner;  // implied key -> index of the first question that implies it
+    std::map<int32_t, const char*> fixed;
+    for (const FixedText& f : fixedTexts()) fixed.emplace(f.key, f.name);
+    for (size_t i = 0; i < keys.size(); ++i) {
+        std::map<size_t, std::pair<int32_t, int>> shared;  // earlier question -> first shared key, count
+        for (int32_t k : impliedKeys(keys[i])) {
+            if (auto f = fixed.find(k); f != fixed.end()) {
+                KeyClash c;
+                c.second = i;
+                c.fixed = true;
+                c.message = "the " + impliedRole(keys[i], k) + " of question " + std::to_string(keys[i]) +
+                            " would be text " + std::to_string(k) + ", the " + f->second +
+                            "; question keys 1 ... 9999 keep clear of the fixed texts";
+                clashes.push_back(std::move(c));
+            }
+            auto [it, fresh] = owner.emplace(k, i);
+            if (fresh) continue;
+            auto [s, first] = shared.emplace(it->second, std::pair{k, 0});
+            ++s->second.second;
+        }
+        for (const auto& [earlier, what] : shared) {
+            const auto [k, count] = what;
+            KeyClash c;
+            c.first = earlier;
+            c.second = i;
+            c.message = "questions " + std::to_string(keys[earlier]) + " and " + std::to_string(keys[i]) +
+                        " share text " + std::to_string(k) + " (the " + impliedRole(keys[earlier], k) + " of " +
+                        std::to_string(keys[earlier]) + ", the " + impliedRole(keys[i], k) + " of " +
+                        std::to_string(keys[i]) + ")" +
+                        (count > 1 ? " and " + std::to_string(count - 1) + " more" : std::string()) +
+                        "; question keys must lie at least 5 apart";
+            clashes.push_back(std::move(c));
+        }
+    }
+    return clashes;
+}
+
+std::string settingProblem(const std::string& name, int v) {
+    auto range = [&](int lo, int hi) {
+        return v < lo || v > hi ? name + " " + std::to_string(v) + " lies outside the settings range " + std::to_string(lo) +
+                                      " ... " + std::to_string(hi)
+                                : std::string();
+    };
+    if (name == "clickSpeed") return range(10, 16000);
+    if (name == "scrollSpeed") return range(0, 2000);
+    if (name == "squashSpeed") return range(10, 20000);
+    if (name == "printerMode" && v != 1 && v != 2)
+        return "printerMode " + std::to_string(v) +
+               " is neither 1 (ESC/P) nor 2 (NM); it prints as NM, but the settings dialog knows only 1 and 2";
+    return "";
+}
+
 std::vector<std::string> settingsOutOfRange(int16_t clickSpeed, int16_t scrollSpeed, int16_t squashSpeed,
                                             int16_t printerMode) {
     std::vector<std::string> out;
-    auto range = [&](const char* name, int v, int lo, int hi) {
-        if (v < lo || v > hi)
-            out.push_back(std::string(name) + " " + std::to_string(v) + " lies outside the settings range " +
-                          std::to_string(lo) + " ... " + std::to_string(hi));
-    };
-    range("clickSpeed", clickSpeed, 10, 16000);
-    range("scrollSpeed", scrollSpeed, 0, 2000);
-    range("squashSpeed", squashSpeed, 10, 20000);
-    if (printerMode != 1 && printerMode != 2)
-        out.push_back("printerMode " + std::to_string(printerMode) + " is neither 1 (ESC/P) nor 2 (NM)");
+    const std::pair<const char*, int> settings[] = {
+        {"clickSpeed", clickSpeed}, {"scrollSpeed", scrollSpeed}, {"squashSpeed", squashSpeed}, {"printerMode", printerMode}};
+    for (const auto& [name, value] : settings) {
+        std::string m = settingProblem(name, value);
+        if (!m.empty()) out.push_back(std::move(m));
+    }
     return out;
+}
+
+namespace {
+
+// Optimal string alignment distance: insertions, deletions, substitutions and
+// swaps of two neighbours each count 1.
+size_t editDistance(const std::string& a, const std::string& b) {
+    std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+    for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    }
+    return d[a.size()][b.size()];
+}
+
+std::string lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+}  // namespace
+
+std::string nearestName(const std::string& name, const std::vector<std::string>& names) {
+    const std::string n = lower(name);
+    std::string best;
+    size_t bestDistance = SIZE_MAX;
+    bool tie = false;
+    for (const std::string& candidate : names) {
+        const std::string c = lower(candidate);
+        size_t d = editDistance(n, c);
+        if (n.size() >= 3 && c.compare(0, n.size(), n) == 0) d = std::min<size_t>(d, 1);  // the start of a name
+        if (d < bestDistance) {
+            best = candidate;
+            bestDistance = d;
+            tie = false;
+        } else if (d == bestDistance) {
+            tie = true;
+        }
+    }
+    const size_t allowed = n.size() <= 4 ? 1 : n.size() <= 8 ? 2 : 3;
+    return bestDistance <= allowed && !tie ? best : "";
 }
 
 bool parseCourseSource(const std::vector<SourceFile>& files, CourseSource& course, Diagnostics& diagnostics,
                        bool strict) {
     course = CourseSource{};
     const size_t errorsBefore = diagnostics.errors.size();
+    const size_t warningsBefore = diagnostics.warnings.size();
     std::vector<Line> lines;
     for (const SourceFile& f : files) {
         std::string_view rest = f.content;
@@ -325,22 +548,39 @@ bool parseCourseSource(const std::vector<SourceFile>& files, CourseSource& cours
             lines.push_back({&f, ++number, std::string(l)});
         }
     }
-    Parser p{course, diagnostics, Section::None, nullptr, {}, {}, false, {}, {}, false};
+    Parser p(course, diagnostics);
     for (const Line& l : lines) p.line(l);
     p.finishSection();
+    auto warn = [&](const SourcePos& pos, const std::string& m) {
+        diagnostics.warnings.push_back(Parser::where(pos) + ": warning: " + m);
+    };
 
     // Every text that an entry implies must be there.
+    std::vector<int32_t> questions;          // each question once, in source order
+    std::vector<const SourceEntry*> askedAt;  // its first entry
     for (const std::vector<SourceEntry>* list : {&course.mainEntries, &course.apdEntries}) {
         for (const SourceEntry& e : *list) {
             for (int32_t k : impliedKeys(e.key)) {
-                if (p.textKeys.count(k)) continue;
-                const std::string m = Parser::where(e.pos) + (strict ? ": error: " : ": warning: ") + "entry " +
-                                      std::to_string(e.key) + " implies text " + std::to_string(k) +
-                                      ", which no @text provides";
-                (strict ? diagnostics.errors : diagnostics.warnings).push_back(m);
+                if (!p.textKeys.count(k))
+                    warn(e.pos, "entry " + std::to_string(e.key) + " implies text " + std::to_string(k) +
+                                    ", which no @text provides");
+            }
+            if (e.key > 0 && std::find(questions.begin(), questions.end(), e.key) == questions.end()) {
+                questions.push_back(e.key);
+                askedAt.push_back(&e);
             }
         }
     }
+    // A question's textValue is the number of its correct choice.
+    for (int32_t q : questions) {
+        const auto t = p.textValues.find(q);
+        if (t == p.textValues.end() || (t->second.first >= 1 && t->second.first <= 5)) continue;
+        warn(t->second.second, "question " + std::to_string(q) + " has textValue " + std::to_string(t->second.first) +
+                                   ", not the number of a choice: write its correct choice (1 ... 5) as @text " +
+                                   std::to_string(q) + " N");
+    }
+    for (const KeyClash& c : questionKeyClashes(questions)) warn(askedAt[c.second]->pos, c.message);
+
     for (const auto& [list, name] : {std::pair{&course.mainEntries, "@main"}, std::pair{&course.apdEntries, "@apd"}}) {
         if (list->size() > 32767) {
             diagnostics.errors.push_back(Parser::where(list->front().pos) + ": error: " + name + " has " +
@@ -351,11 +591,40 @@ bool parseCourseSource(const std::vector<SourceFile>& files, CourseSource& cours
                                            " entries; the course uses only the first 49");
         }
     }
-    const std::string headerWhere =
-        p.headerNames.empty() ? (files.empty() ? std::string("course") : files.front().name)
-                              : Parser::where(p.headerNames.begin()->second);
-    for (const std::string& m : settingsOutOfRange(course.clickSpeed, course.scrollSpeed, course.squashSpeed, course.printerMode))
-        diagnostics.warnings.push_back(headerWhere + ": warning: " + m);
+
+    // Settings: each at the line that gives it; one refused there has its error.
+    const std::pair<const char*, int> settings[] = {{"clickSpeed", course.clickSpeed},
+                                                    {"scrollSpeed", course.scrollSpeed},
+                                                    {"squashSpeed", course.squashSpeed},
+                                                    {"printerMode", course.printerMode}};
+    std::vector<std::string> missing;
+    for (const auto& [name, value] : settings) {
+        const std::string m = settingProblem(name, value);
+        if (m.empty() || p.badSettings.count(name)) continue;
+        if (const auto given = p.headerNames.find(name); given != p.headerNames.end())
+            warn(given->second, m);
+        else
+            missing.push_back(m);
+    }
+    if (!missing.empty() && !p.unknownSetting) {
+        std::string m = p.headerDirective ? "not given, so 0: " : "no @header, so every setting is 0: ";
+        for (size_t i = 0; i < missing.size(); ++i) m += (i ? "; " : "") + missing[i];
+        if (p.headerDirective)
+            warn({p.headerDirective->file->name, p.headerDirective->number}, m);
+        else
+            diagnostics.warnings.push_back((files.empty() ? std::string("course") : files.front().name) + ": warning: " + m);
+    }
+
+    if (strict) {
+        // Every warning is an error.
+        for (size_t i = warningsBefore; i < diagnostics.warnings.size(); ++i) {
+            std::string m = diagnostics.warnings[i];
+            const size_t at = m.find(": warning: ");
+            if (at != std::string::npos) m.replace(at, 11, ": error: ");
+            diagnostics.errors.push_back(std::move(m));
+        }
+        diagnostics.warnings.resize(warningsBefore);
+    }
     return diagnostics.errors.size() == errorsBefore;
 }
 
@@ -378,11 +647,13 @@ bool readSourceDirectory(const std::string& directory, std::vector<SourceFile>& 
     }
     for (const std::string& name : names) {
         const std::string path = (fs::path(directory) / name).string();
+        errno = 0;
         std::ifstream in(path, std::ios::binary);
         std::ostringstream content;
-        content << in.rdbuf();
-        if (!in.good() && !in.eof()) {
-            diagnostics.errors.push_back(path + ": error: cannot read the file");
+        if (in) content << in.rdbuf();
+        if (!in || in.bad()) {
+            diagnostics.errors.push_back(path + ": error: cannot read the file: " +
+                                         (errno ? std::strerror(errno) : "read error"));
             return false;
         }
         files.push_back({path, content.str()});

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -10,6 +12,7 @@
 
 #include "contentfile.h"
 #include "keyindex.h"
+#include "storefiles.h"
 #include "textdb.h"
 
 int32_t appendTextBlocks(std::vector<uint8_t>& image, const std::string& stream, int16_t textValue,
@@ -75,20 +78,14 @@ std::vector<const SourceText*> textsInIndexOrder(const CourseSource& course) {
 
 namespace {
 
-bool writeWholeFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
+bool writeWholeFile(const std::string& path, const std::vector<uint8_t>& bytes, const std::string& shown,
+                    std::string& error) {
+    errno = 0;
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     out.close();
     if (!out) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    return true;
-}
-
-bool removeOld(const std::string& path, std::string& error) {
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
-        error = "cannot replace " + path + ": " + std::strerror(errno);
+        error = shown + ": " + (errno ? std::strerror(errno) : "cannot be written");
         return false;
     }
     return true;
@@ -102,17 +99,12 @@ void writeEntries(const std::vector<SourceEntry>& entries) {
     }
 }
 
-}  // namespace
-
-bool writeCourse(const CourseSource& course, const std::string& outDir, std::string& error) {
+// The files of one build, written into a fresh folder inside OUT and moved into
+// place at the end, so that a failure leaves OUT as it was.
+bool writeInto(const CourseSource& course, const std::string& work, const std::string& outDir, std::string& error) {
     namespace fs = std::filesystem;
-    std::error_code ec;
-    fs::create_directories(outDir, ec);
-    if (ec || !fs::is_directory(outDir)) {
-        error = "cannot create the directory " + outDir;
-        return false;
-    }
-    const auto path = [&](const char* name) { return (fs::path(outDir) / name).string(); };
+    const auto path = [&](const char* name) { return (fs::path(work) / name).string(); };
+    const auto shown = [&](const char* name) { return (fs::path(outDir) / name).string(); };
 
     // Text database.
     const std::vector<const SourceText*> order = textsInIndexOrder(course);
@@ -125,39 +117,50 @@ bool writeCourse(const CourseSource& course, const std::string& outDir, std::str
         }
         firstBlocks.push_back(appendTextBlocks(image, t->stream, t->value, course.scrambleOffset));
     }
-    if (!writeWholeFile(path("k38text.dat"), image, error)) return false;
+    if (!writeWholeFile(path("k38text.dat"), image, shown("k38text.dat"), error)) return false;
 
-    // Key index, built by the index module's own insertion.
-    const std::string indexPath = path("k38text.idx");
-    if (!removeOld(indexPath, error)) return false;
+    const StoreFiles named{shown("k38text.dat"), shown("k38text.idx"), shown("k38cntnt.mai"), shown("k38cntnt.apd")};
+    ThrowingReporter reporter;
     const FileAccess savedAccess = keyIndex.access;
     const bool savedCreate = keyIndex.createMissing;
-    keyIndex.access = FileAccess::ReadWrite;
-    keyIndex.createMissing = true;
-    setIndexPath(indexPath.c_str());
-    setIndexKeyLength(0, 4);
-    indexOp('O', nullptr, 0, 0);
-    for (size_t i = 0; i < order.size(); ++i) {
-        uint8_t key[4];
-        packKey32(order[i]->key, key);
-        indexOp('I', key, firstBlocks[i], 0);
-    }
-    indexOp('C', nullptr, 0, 0);
-    keyIndex.access = savedAccess;
-    keyIndex.createMissing = savedCreate;
+    try {
+        // Key index, built by the index module's own insertion.
+        keyIndex.access = FileAccess::ReadWrite;
+        keyIndex.createMissing = true;
+        const std::string indexPath = path("k38text.idx");
+        setIndexPath(indexPath.c_str());
+        setIndexKeyLength(0, 4);
+        indexOp('O', nullptr, 0, 0);
+        for (size_t i = 0; i < order.size(); ++i) {
+            uint8_t key[4];
+            packKey32(order[i]->key, key);
+            indexOp('I', key, firstBlocks[i], 0);
+        }
+        indexOp('C', nullptr, 0, 0);
+        keyIndex.access = savedAccess;
+        keyIndex.createMissing = savedCreate;
 
-    // Content files: created empty, then written record by record.
-    const std::string mai = path("k38cntnt.mai");
-    const std::string apd = path("k38cntnt.apd");
-    for (const std::string& p : {mai, apd}) {
-        if (!writeWholeFile(p, {}, error)) return false;
+        // Content files: created empty, then written record by record.
+        const std::string mai = path("k38cntnt.mai");
+        const std::string apd = path("k38cntnt.apd");
+        if (!writeWholeFile(mai, {}, named.mai, error) || !writeWholeFile(apd, {}, named.apd, error)) return false;
+        openContentFiles(mai.c_str(), apd.c_str(), FileAccess::ReadWrite);
+        selectContentFile(MainContentFile);
+        writeEntries(course.mainEntries);
+        selectContentFile(MockContentFile);
+        writeEntries(course.apdEntries);
+        closeContentFiles();
+    } catch (const StoreFailure& f) {
+        error = describeStoreFailure(f, named, true);
+        try {
+            indexOp('C', nullptr, 0, 0);
+        } catch (const StoreFailure&) {
+        }
+        closeContentFiles();
+        keyIndex.access = savedAccess;
+        keyIndex.createMissing = savedCreate;
+        return false;
     }
-    openContentFiles(mai.c_str(), apd.c_str(), FileAccess::ReadWrite);
-    selectContentFile(MainContentFile);
-    writeEntries(course.mainEntries);
-    selectContentFile(MockContentFile);
-    writeEntries(course.apdEntries);
-    closeContentFiles();
 
     if (course.hasPrologue) {
         std::vector<uint8_t> prologue;
@@ -166,7 +169,48 @@ bool writeCourse(const CourseSource& course, const std::string& outDir, std::str
             prologue.push_back('\r');
             prologue.push_back('\n');
         }
-        if (!writeWholeFile(path("CONSTTN.DAT"), prologue, error)) return false;
+        if (!writeWholeFile(path("CONSTTN.DAT"), prologue, shown("CONSTTN.DAT"), error)) return false;
+    }
+
+    std::vector<const char*> names = {"k38text.dat", "k38text.idx", "k38cntnt.mai", "k38cntnt.apd"};
+    if (course.hasPrologue) names.push_back("CONSTTN.DAT");
+    // A rename inside one folder fails only when a folder holds the name.
+    for (const char* name : names) {
+        std::error_code ec;
+        if (fs::is_directory(shown(name), ec)) {
+            error = shown(name) + ": " + std::strerror(EISDIR);
+            return false;
+        }
+    }
+    for (const char* name : names) {
+        if (::rename(path(name).c_str(), shown(name).c_str()) != 0) {
+            error = shown(name) + ": " + std::strerror(errno);
+            return false;
+        }
     }
     return true;
+}
+
+}  // namespace
+
+bool writeCourse(const CourseSource& course, const std::string& outDir, std::string& error) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (fs::exists(outDir, ec) && !fs::is_directory(outDir, ec)) {
+        error = outDir + ": " + std::strerror(ENOTDIR) + " (a file of that name is in the way)";
+        return false;
+    }
+    fs::create_directories(outDir, ec);
+    if (ec || !fs::is_directory(outDir)) {
+        error = outDir + ": cannot create the directory: " + (ec ? ec.message() : std::strerror(ENOTDIR));
+        return false;
+    }
+    std::string work = (fs::path(outDir) / ".coursetool-XXXXXX").string();
+    if (!::mkdtemp(work.data())) {
+        error = outDir + ": cannot write into the directory: " + std::strerror(errno);
+        return false;
+    }
+    const bool ok = writeInto(course, work, outDir, error);
+    fs::remove_all(work, ec);
+    return ok;
 }

@@ -87,26 +87,35 @@ struct DamagedCase {
     const char* name;
     const char* args;    // fixture names: DB IDX [MAI APD]; for text the key follows
     const char* key;     // for `text`; nullptr: only `check`
-    const char* failure; // the failure text both report
+    const char* file;    // the file both name
+    const char* failure; // the store's failure text, which both show
+    const char* why;     // for `text`: what it says is wrong
 };
 
 const DamagedCase damaged[] = {
-    {"truncated database", "truncated.dat good.idx", "20100", "fread in tdd_read()"},
-    {"cyclic chain", "cyclic.dat good.idx", "20100", "fread in tdd_read()"},
-    {"chain outside the file", "outside.dat good.idx", "20100", "fread in tdd_read()"},
-    {"root count out of range", "good.dat rootcount.idx", "100", "fread in rdstart"},
-    {"child count out of range", "good.dat childcount.idx", "60011", "fread in readnode"},
-    {"child links in a circle", "good.dat childcycle.idx", "60011", "fread in readnode"},
-    {"random index", "good.dat random.idx", "100", "fread in rdstart"},
-    {"random database", "random.dat good.idx", "100", "fread in tdd_read()"},
-    {"count beyond the records", "good.dat good.idx count60.mai good.apd", nullptr, "fread in read of cntntdat"},
+    {"truncated database", "truncated.dat good.idx", "20100", "truncated.dat", "fread in tdd_read()",
+     "text 20100: block 10 lies outside the file"},
+    {"cyclic chain", "cyclic.dat good.idx", "20100", "cyclic.dat", "fread in tdd_read()",
+     "text 20100: the chain comes back to block 5"},
+    {"chain outside the file", "outside.dat good.idx", "20100", "outside.dat", "fread in tdd_read()",
+     "text 20100: block 5000 lies outside the file"},
+    {"root count out of range", "good.dat rootcount.idx", "100", "rootcount.idx", "fread in rdstart",
+     "the start record or the root node cannot be read"},
+    {"child count out of range", "good.dat childcount.idx", "60011", "childcount.idx", "fread in readnode",
+     "a node lies outside the file or holds a count outside 0 ... 20"},
+    {"child links in a circle", "good.dat childcycle.idx", "60011", "childcycle.idx", "fread in readnode",
+     "or the links run in a circle"},
+    {"random index", "good.dat random.idx", "100", "random.idx", "fread in rdstart", "not a sound key index"},
+    {"random database", "random.dat good.idx", "100", "random.dat", "fread in tdd_read()", "lies outside the file"},
+    {"count beyond the records", "good.dat good.idx count60.mai good.apd", nullptr, "count60.mai",
+     "fread in read of cntntdat", nullptr},
 };
 
-std::vector<std::string> split(const std::string& s) {
+std::vector<std::string> split(const std::string& s, char separator = ' ') {
     std::vector<std::string> out;
     size_t i = 0;
     while (i < s.size()) {
-        const size_t j = s.find(' ', i);
+        const size_t j = s.find(separator, i);
         out.push_back(s.substr(i, j - i));
         if (j == std::string::npos) break;
         i = j + 1;
@@ -119,14 +128,16 @@ TEST(CoursetoolDamaged, EndWithTheFailureTextAndStatusOne) {
         std::string files;
         for (const std::string& n : split(c.args)) files += " " + quote(fixture(n));
         if (c.key) {
-            const auto names = split(c.args);
             const RunResult t = tool("text" + files + " " + c.key);
             EXPECT_EQ(t.status, 1) << c.name << t.err;
-            EXPECT_EQ(t.err, std::string("Error: ") + c.failure + "\n") << c.name;
+            EXPECT_EQ(t.err.rfind("coursetool: " + fixture(c.file) + ": ", 0), 0u) << c.name << ": " << t.err;
+            EXPECT_NE(t.err.find(c.why), std::string::npos) << c.name << ": " << t.err;
+            EXPECT_NE(t.err.find(std::string(" (") + c.failure + ")\n"), std::string::npos) << c.name << ": " << t.err;
         }
         const RunResult k = tool("check" + files);
         EXPECT_EQ(k.status, 1) << c.name;
         EXPECT_NE(k.out.find(c.failure), std::string::npos) << c.name << ": " << k.out;
+        EXPECT_NE(k.out.find(fixture(c.file) + ": "), std::string::npos) << c.name << ": " << k.out;
         EXPECT_EQ(k.err.find("runtime error"), std::string::npos) << c.name << k.err;
     }
 }
@@ -140,7 +151,7 @@ TEST(CoursetoolDamaged, RandomBytesEverywhereNeverCrash) {
                 const RunResult t = tool("text" + fx({d, i}) + " " + key);
                 EXPECT_TRUE(t.status == 0 || t.status == 1) << d << " " << i << " " << key << ": " << t.status << t.err;
                 if (t.status == 1) {
-                    EXPECT_TRUE(t.err.rfind("Error: ", 0) == 0 || t.err.rfind("coursetool: no text", 0) == 0) << t.err;
+                    EXPECT_EQ(t.err.rfind("coursetool: ", 0), 0u) << t.err;
                 }
             }
             const RunResult k = tool("check" + fx({d, i, "random.mai", "count60.mai"}));
@@ -154,7 +165,7 @@ TEST(CoursetoolDamaged, MissingIndexIsNamedAndNotCreated) {
     const std::string missing = d.file("none.idx");
     const RunResult t = tool("text" + fx({"good.dat"}) + " " + quote(missing) + " 100");
     EXPECT_EQ(t.status, 1);
-    EXPECT_EQ(t.err, "Error: fopen of " + missing + "\n");
+    EXPECT_EQ(t.err, "coursetool: " + missing + ": No such file or directory\n");
     EXPECT_FALSE(std::filesystem::exists(missing));
     const RunResult k = tool("check" + fx({"good.dat"}) + " " + quote(missing));
     EXPECT_EQ(k.status, 1);
@@ -201,6 +212,7 @@ const char* const kCourse =
     "@text 1100 5\nq\n@text 11100\nc\n@text 21100\ne\n@text 31101\n1\n@text 31102\n2\n@text 31103\n3\n@text 31104\n4\n@text 31105\n5\n"
     "@text 50020\n"
     "# この行は本文\n"
+    "\\\n"
     "@prologue\n"
     "日本国憲法は、日本国民が正当に選挙された国会における代表者を通じて行動し、\n"
     "\n"
@@ -237,6 +249,7 @@ TEST(CoursetoolBuild, SameSourceSameBytesAndBackThroughDump) {
     EXPECT_EQ(tool("text" + files + "20100").out, "@text 20100 0\n終わりに改行がない\\\n");
     EXPECT_EQ(tool("text" + files + "30102").out, "@text 30102 0\n空行で終わる\n\n\\\n");
     EXPECT_EQ(tool("text" + files + "30101").out, "@text 30101 0\n");
+    EXPECT_EQ(tool("text" + files + "50020").out, "@text 50020 0\n# この行は本文\n\\\n") << "the last line is text";
     const std::string choices = tool("text" + files + "10100").out;
     EXPECT_NE(choices.find("{{括弧}\n\n@@で始まる行\n行末の円記号¥\n"), std::string::npos) << choices;
     EXPECT_EQ(readFile(o + "CONSTTN.DAT").size() > 4 && readFile(o + "CONSTTN.DAT")[readFile(o + "CONSTTN.DAT").size() - 2] == '\r', true);
@@ -313,20 +326,230 @@ TEST(CoursetoolCheck, MoreThanFortyNineEntriesWarn) {
 }
 
 TEST(CoursetoolUsage, HelpAndUsageErrors) {
-    for (const char* sub : {"build", "dump", "text", "check"}) {
+    for (const char* sub : {"build", "dump", "text", "check", "new"}) {
         const RunResult h = tool(std::string(sub) + " --help");
         EXPECT_EQ(h.status, 0) << sub;
-        EXPECT_NE(h.out.find(std::string("Usage: coursetool ") + sub), std::string::npos) << sub;
+        EXPECT_EQ(h.out.rfind(std::string("Usage: coursetool ") + sub, 0), 0u) << sub;
+        EXPECT_EQ(tool(std::string("help ") + sub).out, h.out) << sub;
     }
-    EXPECT_EQ(tool("--help").status, 0);
-    const char* const wrong[] = {"", "frobnicate", "build onlyone", "build --fast a b", "dump a b c d", "text a b", "text a b notakey",
-                                 "text a b 99999999999", "check a", "check a b c"};
-    for (const char* w : wrong) {
-        const RunResult r = tool(w);
-        EXPECT_EQ(r.status, 2) << w;
-        EXPECT_NE(r.err.find("Usage"), std::string::npos) << w;
+    const RunResult overview = tool("--help");
+    EXPECT_EQ(overview.status, 0);
+    for (const char* sub : {"build", "dump", "text", "check", "new"}) EXPECT_NE(overview.out.find(std::string("  ") + sub + " "), std::string::npos) << sub;
+    const RunResult version = tool("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("coursetool ", 0), 0u) << version.out;
+    EXPECT_EQ(std::count(version.out.begin(), version.out.end(), '\n'), 1);
+
+    // What is wrong, the one usage line, and where the help is.
+    struct Case {
+        const char* args;
+        const char* says;
+        const char* usage;
+        const char* pointer;
+    };
+    const Case wrong[] = {
+        {"", "no command given", "Usage: coursetool COMMAND [OPTIONS] ARGS...", "Try 'coursetool --help'."},
+        {"frobnicate", "unknown command \"frobnicate\"", "Usage: coursetool COMMAND", "Try 'coursetool --help'."},
+        {"chek a b", "unknown command \"chek\"; did you mean check?", "Usage: coursetool COMMAND", "Try 'coursetool --help'."},
+        {"--verbose", "unknown option --verbose", "Usage: coursetool COMMAND", "Try 'coursetool --help'."},
+        {"build onlyone", "build needs SRC and OUT", "Usage: coursetool build [--strict] SRC OUT", "Try 'coursetool build --help'."},
+        {"build --fast a b", "unknown option --fast", "Usage: coursetool build", "Try 'coursetool build --help'."},
+        {"build --strikt a b", "unknown option --strikt; did you mean --strict?", "Usage: coursetool build", "Try 'coursetool build --help'."},
+        {"dump a b c d", "dump needs DB IDX MAI APD OUT", "Usage: coursetool dump", "Try 'coursetool dump --help'."},
+        {"dump --prologue", "--prologue needs a file name", "Usage: coursetool dump", "Try 'coursetool dump --help'."},
+        {"text a b", "text needs DB IDX KEY", "Usage: coursetool text DB IDX KEY", "Try 'coursetool text --help'."},
+        {"text a b notakey", "KEY must be a signed 32-bit number, not \"notakey\"", "Usage: coursetool text", "Try 'coursetool text --help'."},
+        {"text a b 99999999999", "KEY must be a signed 32-bit number, not \"99999999999\"", "Usage: coursetool text", "Try 'coursetool text --help'."},
+        {"check a", "check needs DB IDX [MAI APD]", "Usage: coursetool check", "Try 'coursetool check --help'."},
+        {"check a b c", "check needs DB IDX [MAI APD]", "Usage: coursetool check", "Try 'coursetool check --help'."},
+        {"new", "new needs DIR", "Usage: coursetool new [--force] DIR", "Try 'coursetool new --help'."},
+        {"new --strict d", "unknown option --strict", "Usage: coursetool new", "Try 'coursetool new --help'."},
+    };
+    for (const Case& w : wrong) {
+        const RunResult r = tool(w.args);
+        EXPECT_EQ(r.status, 2) << w.args;
+        EXPECT_EQ(r.out, "") << w.args;
+        const std::vector<std::string> lines = split(r.err.substr(0, r.err.empty() ? 0 : r.err.size() - 1), '\n');
+        ASSERT_EQ(lines.size(), 3u) << w.args << ": " << r.err;
+        EXPECT_EQ(lines[0], std::string("coursetool: ") + w.says) << w.args;
+        EXPECT_EQ(lines[1].rfind(w.usage, 0), 0u) << w.args << ": " << lines[1];
+        EXPECT_EQ(lines[2], w.pointer) << w.args;
     }
     EXPECT_EQ(tool("text" + fx({"good.dat", "good.idx"}) + " -1").status, 1) << "a negative key is a key";
+}
+
+// ---- the messages of files that cannot be read or written
+
+TEST(CoursetoolErrors, NameTheFileAndTheSystemsReason) {
+    TempDir d;
+    std::filesystem::create_directory(d.file("dir"));
+    std::filesystem::create_directory(d.file("empty"));
+    std::filesystem::create_directory(d.file("src"));
+    writeText(d.file("src/c.crs"), "@main\n0 heading\n");
+    writeText(d.file("file"), "not a folder\n");
+    const std::string none = quote(d.file("none"));
+    struct Case {
+        std::string args;
+        bool onOut;        // the message is a problem of check on standard output
+        std::string says;  // a line of the output
+    };
+    const Case cases[] = {
+        {"text " + none + fx({"good.idx"}) + " 100", false, "coursetool: " + d.file("none") + ": No such file or directory"},
+        {"text " + quote(d.file("dir")) + fx({"good.idx"}) + " 100", false, "coursetool: " + d.file("dir") + ": Is a directory"},
+        {"text" + fx({"good.dat"}) + " " + none + " 100", false, "coursetool: " + d.file("none") + ": No such file or directory"},
+        {"check " + none + fx({"good.idx"}), true, d.file("none") + ": No such file or directory (fopen in tcd_open)"},
+        {"check" + fx({"good.dat"}) + " " + quote(d.file("dir")), true, d.file("dir") + ": Is a directory (fopen of " + d.file("dir") + ")"},
+        {"check" + fx({"good.dat", "good.idx"}) + " " + none + fx({"good.apd"}), true, d.file("none") + ": No such file or directory"},
+        {"check" + fx({"good.dat", "good.idx", "good.mai"}) + " " + quote(d.file("dir")), true, d.file("dir") + ": Is a directory"},
+        {"dump" + fx({"good.dat", "good.idx", "good.mai"}) + " " + none + " " + quote(d.file("out")), false,
+         "coursetool: " + d.file("none") + ": No such file or directory; nothing written"},
+        {"dump --prologue " + none + fx({"good.dat", "good.idx", "good.mai", "good.apd"}) + " " + quote(d.file("out")), false,
+         "coursetool: " + d.file("none") + ": No such file or directory; nothing written"},
+        {"dump" + fx({"good.dat", "good.idx", "count60.mai", "good.apd"}) + " " + quote(d.file("out")), false,
+         "coursetool: " + fixture("count60.mai") + ": its count promises more records than the file holds (fread in read of "
+                                                  "cntntdat); nothing written"},
+        {"dump" + fx({"good.dat", "good.idx", "good.mai", "good.apd"}) + " " + quote(d.file("file")), false,
+         "coursetool: " + d.file("file") + ": Not a directory (OUT is a directory or a file name ending in .crs)"},
+        {"build " + none + " " + quote(d.file("out")), false, d.file("none") + ": error: cannot read the directory: No such file or directory"},
+        {"build " + quote(d.file("file")) + " " + quote(d.file("out")), false, d.file("file") + ": error: cannot read the directory: Not a directory"},
+        {"build " + quote(d.file("empty")) + " " + quote(d.file("out")), false, d.file("empty") + ": error: no *.crs files"},
+        {"build " + quote(d.file("src")) + " " + quote(d.file("file")), false,
+         "coursetool: " + d.file("file") + ": Not a directory (a file of that name is in the way); nothing written"},
+    };
+    for (const Case& c : cases) {
+        const RunResult r = tool(c.args);
+        EXPECT_EQ(r.status, 1) << c.args;
+        const std::vector<std::string> lines = split(c.onOut ? r.out : r.err, '\n');
+        EXPECT_NE(std::find(lines.begin(), lines.end(), c.says), lines.end()) << c.args << "\nwanted: " << c.says << "\ngot:\n"
+                                                                              << r.out << r.err;
+        EXPECT_EQ((c.onOut ? r.err : r.out).find(c.says), std::string::npos) << c.args;
+    }
+    EXPECT_FALSE(std::filesystem::exists(d.file("out"))) << "nothing was written";
+    EXPECT_EQ(readFile(d.file("file")), bytesOf("not a folder\n"));
+}
+
+// A file of the course that cannot be replaced: named with the reason, and OUT
+// keeps what it held.
+TEST(CoursetoolErrors, BuildThatCannotWriteLeavesOutAsItWas) {
+    TempDir d;
+    std::filesystem::create_directory(d.file("src"));
+    writeText(d.file("src/c.crs"), "@main\n0 heading\n");
+    std::filesystem::create_directories(d.file("out/k38cntnt.mai"));
+    writeText(d.file("out/k38text.dat"), "old");
+    const RunResult r = tool("build " + quote(d.file("src")) + " " + quote(d.file("out")));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("coursetool: " + d.file("out/k38cntnt.mai") + ": Is a directory; nothing written"), std::string::npos)
+        << r.err;
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(d.file("out"))) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"k38cntnt.mai", "k38text.dat"}));
+    EXPECT_EQ(readFile(d.file("out/k38text.dat")), bytesOf("old")) << "the files are moved into place only when all are written";
+}
+
+// ---- dump and new never replace a source unless asked, and leave nothing behind
+
+TEST(CoursetoolDump, ReplacesASourceOnlyWithForce) {
+    TempDir d;
+    const std::string in = fx({"good.dat", "good.idx", "good.mai", "good.apd"});
+    ASSERT_EQ(tool("dump" + in + " " + quote(d.file("a"))).status, 0);
+    const Bytes first = readFile(d.file("a/course.crs"));
+    ASSERT_FALSE(first.empty());
+    writeText(d.file("a/course.crs"), "mine\n");
+    for (const std::string& target : {d.file("a"), d.file("a/course.crs")}) {
+        const RunResult again = tool("dump" + in + " " + quote(target));
+        EXPECT_EQ(again.status, 1) << target;
+        EXPECT_EQ(again.err, "coursetool: " + d.file("a/course.crs") + " exists; give --force to replace it\n") << target;
+        EXPECT_EQ(readFile(d.file("a/course.crs")), bytesOf("mine\n"));
+    }
+    const RunResult forced = tool("dump --force" + in + " " + quote(d.file("a")));
+    EXPECT_EQ(forced.status, 0) << forced.err;
+    EXPECT_EQ(readFile(d.file("a/course.crs")), first);
+    // A source beside it in the folder would be built with it.
+    writeText(d.file("a/other.crs"), "@main\n");
+    const RunResult beside = tool("dump --force" + in + " " + quote(d.file("a")));
+    EXPECT_EQ(beside.status, 0);
+    EXPECT_NE(beside.err.find("also holds other.crs, which build reads together with course.crs"), std::string::npos) << beside.err;
+}
+
+TEST(CoursetoolDump, AFailureLeavesNothingBehind) {
+    TempDir d;
+    std::filesystem::create_directory(d.file("kept"));
+    const std::string broken = fx({"cyclic.dat", "good.idx", "good.mai", "good.apd"});
+    for (const std::string& target : {d.file("new/deeper/still"), d.file("kept"), d.file("kept/one.crs"), d.file("x.crs")}) {
+        const RunResult r = tool("dump" + broken + " " + quote(target));
+        EXPECT_EQ(r.status, 1) << target;
+        EXPECT_NE(r.err.find(fixture("cyclic.dat") + ": a text's block chain runs outside the file or in a circle (fread in tdd_read())"),
+                  std::string::npos)
+            << r.err;
+    }
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(d.path)) left.push_back(e.path().string());
+    EXPECT_EQ(left, std::vector<std::string>{d.file("kept")});
+}
+
+// ---- what the tools warn about, from source to files
+
+// Two questions whose comments coincide, one with textValue 0, and a printer mode
+// the settings dialog does not know; every text is there.
+const char* const kWrongOnScreen =
+    "@header\nclickSpeed 400\nscrollSpeed 60\nsquashSpeed 200\nprinterMode 3\n"
+    "@main\n100 one\n102 two\n"
+    "@text 100 0\nq\n@text 10100\nc\n@text 20100\ne\n@text 30101\n1\n@text 30102\n2\n@text 30103\n3\n@text 30104\n4\n@text 30105\n5\n"
+    "@text 102 3\nq\n@text 10102\nc\n@text 20102\ne\n@text 30106\n6\n@text 30107\n7\n";
+
+TEST(CoursetoolBuild, WarningsAndStrict) {
+    TempDir d;
+    std::filesystem::create_directory(d.file("src"));
+    writeText(d.file("src/c.crs"), kWrongOnScreen);
+    const std::string src = d.file("src/c.crs");
+    const std::vector<std::string> warned = {
+        src + ":5: warning: printerMode 3 is neither 1 (ESC/P) nor 2 (NM); it prints as NM, but the settings dialog knows only 1 and 2",
+        src + ":9: warning: question 100 has textValue 0, not the number of a choice: write its correct choice (1 ... 5) as @text 100 N",
+        src + ":8: warning: questions 100 and 102 share text 30103 (the comment on choice 3 of 100, the comment on choice 1 of 102) "
+              "and 2 more; question keys must lie at least 5 apart",
+    };
+    const RunResult lax = tool("build " + quote(d.file("src")) + " " + quote(d.file("out")));
+    EXPECT_EQ(lax.status, 0) << lax.err;
+    const std::vector<std::string> lines = split(lax.err, '\n');
+    for (const std::string& w : warned) EXPECT_NE(std::find(lines.begin(), lines.end(), w), lines.end()) << w << "\n" << lax.err;
+    EXPECT_NE(lax.err.find("(--strict makes the warnings errors)"), std::string::npos) << lax.err;
+
+    const RunResult strict = tool("build --strict " + quote(d.file("src")) + " " + quote(d.file("strict")));
+    EXPECT_EQ(strict.status, 1);
+    for (std::string w : warned) {
+        w.replace(w.find(": warning: "), 11, ": error: ");
+        EXPECT_NE(strict.err.find(w), std::string::npos) << w << "\n" << strict.err;
+    }
+    EXPECT_NE(strict.err.find("coursetool: 3 error(s); nothing written"), std::string::npos) << strict.err;
+    EXPECT_FALSE(std::filesystem::exists(d.file("strict")));
+
+    // check finds the same in the files: the printer mode a problem, the rest warnings.
+    const std::string o = d.file("out/");
+    const std::string files = quote(o + "k38text.dat") + " " + quote(o + "k38text.idx") + " " + quote(o + "k38cntnt.mai") + " " +
+                              quote(o + "k38cntnt.apd");
+    const RunResult c = tool("check " + files);
+    EXPECT_EQ(c.status, 1);
+    EXPECT_EQ(c.out, o + "k38text.dat: header: printerMode 3 is neither 1 (ESC/P) nor 2 (NM); it prints as NM, but the settings "
+                         "dialog knows only 1 and 2\n");
+    EXPECT_NE(c.err.find("warning: " + o + "k38cntnt.mai: entry 1 (key 100): question 100 has textValue 0, not the number of a "
+                                           "choice (1 ... 5)\n"),
+              std::string::npos)
+        << c.err;
+    EXPECT_NE(c.err.find("warning: " + o + "k38cntnt.mai: entry 2 (key 102): questions 100 and 102 share text 30103"), std::string::npos)
+        << c.err;
+
+    // Without the printer mode, check passes with warnings, and fails with --strict.
+    std::string fixed = kWrongOnScreen;
+    fixed.replace(fixed.find("printerMode 3"), 13, "printerMode 2");
+    writeText(d.file("src/c.crs"), fixed);
+    ASSERT_EQ(tool("build " + quote(d.file("src")) + " " + quote(d.file("out"))).status, 0);
+    const RunResult warnedOnly = tool("check " + files);
+    EXPECT_EQ(warnedOnly.status, 0) << warnedOnly.out;
+    EXPECT_NE(warnedOnly.err.find("share text 30103"), std::string::npos);
+    const RunResult strictCheck = tool("check --strict " + files);
+    EXPECT_EQ(strictCheck.status, 1);
+    EXPECT_NE(strictCheck.err.find("--strict: the warnings count as problems"), std::string::npos) << strictCheck.err;
 }
 
 }  // namespace

@@ -174,6 +174,172 @@ TEST(Source, DiagnosticsNameFileAndLine) {
     }
 }
 
+// A header in the settings dialog's ranges, so that only the case speaks.
+const std::string kHeader = "@header\nclickSpeed 400\nscrollSpeed 60\nsquashSpeed 200\nprinterMode 1\n";
+
+// The texts of question k with textValue v: question, choices, explanation, comments.
+std::string question(int32_t k, int v = 1) {
+    std::string s = "@text " + std::to_string(k) + " " + std::to_string(v) + "\nq\n";
+    for (int32_t d : {10000, 20000, 30001, 30002, 30003, 30004, 30005}) s += "@text " + std::to_string(k + d) + "\nx\n";
+    return s;
+}
+
+std::vector<std::string> containing(const std::vector<std::string>& messages, const std::string& part) {
+    std::vector<std::string> out;
+    for (const std::string& m : messages)
+        if (m.find(part) != std::string::npos) out.push_back(m);
+    return out;
+}
+
+// What the format allows but makes a course wrong on screen: each case, the
+// warnings about it (marked by a part of their text), and where the first is.
+TEST(Source, WarningsAboutWhatGoesWrongOnScreen) {
+    struct Case {
+        const char* name;
+        std::string body;    // after kHeader (5 lines), so line 6 is its first
+        const char* marker;  // a part of the warnings this case is about
+        size_t count;
+        const char* first;   // the start of the first of them ("" when count is 0)
+    };
+    const Case cases[] = {
+        {"textValue 0", "@main\n100 q\n" + question(100, 0), "textValue", 1,
+         "c.crs:8: warning: question 100 has textValue 0, not the number of a choice"},
+        {"textValue 6 in the mock examination", "@apd\n100 q\n" + question(100, 6), "textValue", 1,
+         "c.crs:8: warning: question 100 has textValue 6"},
+        {"textValue 5", "@main\n100 q\n" + question(100, 5), "textValue", 0, ""},
+        {"textValue 0 of a text no entry asks", "@text 100\nx\n", "textValue", 0, ""},
+        {"keys 1 apart", "@main\n100 a\n101 b\n" + question(100), "share text", 1,
+         "c.crs:8: warning: questions 100 and 101 share text 30102 (the comment on choice 2 of 100, the comment on "
+         "choice 1 of 101) and 3 more; question keys must lie at least 5 apart"},
+        {"keys 4 apart", "@main\n100 a\n@apd\n104 b\n" + question(100), "share text", 1,
+         "c.crs:9: warning: questions 100 and 104 share text 30105 (the comment on choice 5 of 100, the comment on "
+         "choice 1 of 104);"},
+        {"keys 5 apart", "@main\n100 a\n105 b\n" + question(100) + question(105), "share text", 0, ""},
+        {"keys 10000 apart", "@main\n100 a\n10100 b\n" + question(100), "share text", 1,
+         "c.crs:8: warning: questions 100 and 10100 share text 10100 (the choices of 100, the question of 10100) and "
+         "1 more"},
+        {"one question in both lists", "@main\n100 a\n@apd\n100 a\n" + question(100), "share text", 0, ""},
+        {"a comment on the help of the table of contents", "@main\n10099 a\n" + question(10099), "fixed texts", 1,
+         "c.crs:7: warning: the comment on choice 1 of question 10099 would be text 40100, the help text of the "
+         "table of contents"},
+        {"a question on the preface", "@main\n50020 a\n" + question(50020), "the preface", 1,
+         "c.crs:7: warning: the question of question 50020 would be text 50020"},
+        {"a comment after a body", "@text 1\nbody\n\n# next question\n@text 2\nx\n", "begins with \"#\"", 1,
+         "c.crs:9: warning: text 1 ends in a line that begins with \"#\": inside a body it is text, not a comment"},
+        {"two comment lines after a body", "@text 1\nbody\n  # one\n# two\n\n@text 2\nx\n", "begins with \"#\"", 1,
+         "c.crs:8: warning: text 1 ends in a line"},
+        {"a # line kept by a final \\", "@text 1\nbody\n# kept as text\n\\\n@text 2\nx\n", "begins with \"#\"", 0, ""},
+        {"a # line inside a body", "@text 1\n# a line of text\nbody\n", "begins with \"#\"", 0, ""},
+        {"a comment after the prologue", "@prologue\n日本国憲法\n# end\n", "prologue", 1,
+         "c.crs:8: warning: the prologue ends in a line that begins with \"#\""},
+        {"a title cut by #", "@main\n0 第#1\n100 問題 #1\n", "title stops", 1,
+         "c.crs:8: warning: the title stops before \"#1\": a \"#\" after a blank begins a comment"},
+        {"an empty title cut by #", "@main\n0 #2\n", "title stops", 1, "c.crs:7: warning: the title stops before \"#2\""},
+        {"a comment after a title", "@main\n0 見出し   # a comment\n0 見出し #\n0 見出し ## also\n", "title stops", 0, ""},
+    };
+    for (const Case& c : cases) {
+        Diagnostics d;
+        parse({{"c.crs", kHeader + c.body}}, d);
+        EXPECT_TRUE(d.errors.empty()) << c.name << ": " << ::testing::PrintToString(d.errors);
+        const std::vector<std::string> found = containing(d.warnings, c.marker);
+        ASSERT_EQ(found.size(), c.count) << c.name << ": " << ::testing::PrintToString(d.warnings);
+        if (c.count) {
+            EXPECT_EQ(found[0].rfind(c.first, 0), 0u) << c.name << ": " << found[0];
+        }
+    }
+}
+
+// Two question keys share a text exactly when they differ by 1 ... 4, 10000 ...
+// 10005, 20000 ... 20005 or 30001 ... 30005.
+TEST(Source, QuestionKeysClashAtTheDistancesOfTheirTexts) {
+    for (int32_t d = 1; d <= 40000; ++d) {
+        const bool expected = d <= 4 || (d >= 10000 && d <= 10005) || (d >= 20000 && d <= 20005) || (d >= 30001 && d <= 30005);
+        std::vector<KeyClash> clashes = questionKeyClashes({100, 100 + d});
+        std::erase_if(clashes, [](const KeyClash& c) { return c.fixed; });  // 100 + d may reach the help texts
+        ASSERT_EQ(clashes.size(), expected ? 1u : 0u) << d;
+        if (expected) {
+            EXPECT_EQ(clashes[0].first, 0u);
+            EXPECT_EQ(clashes[0].second, 1u);
+        }
+    }
+    // Below 10000 and 5 apart, no question reaches a fixed text.
+    std::vector<int32_t> keys;
+    for (int32_t k = 5; k < 10000; k += 5) keys.push_back(k);
+    EXPECT_TRUE(questionKeyClashes(keys).empty());
+    for (const FixedText& f : fixedTexts()) {
+        for (int32_t d : {0, 10000, 20000, 30001, 30005}) {
+            const std::vector<KeyClash> c = questionKeyClashes({f.key - d});
+            const std::string text = "text " + std::to_string(f.key) + ", the " + f.name;
+            EXPECT_TRUE(std::any_of(c.begin(), c.end(), [&](const KeyClash& k) {
+                return k.fixed && k.message.find(text) != std::string::npos;
+            })) << f.key << " - " << d;
+        }
+    }
+}
+
+// One mistake, one message: no second message about the same line or the same
+// slip, and a slip of a name suggests the name meant.
+TEST(Source, OneMistakeOneMessage) {
+    struct Case {
+        std::string source;
+        const char* message;  // the one diagnostic
+    };
+    const Case cases[] = {
+        {"@header\nclickSpeed 40000\nscrollSpeed 60\nsquashSpeed 200\nprinterMode 1\n",
+         "b.crs:2: error: bad value \"40000\" for clickSpeed (a signed 16-bit number)"},
+        {"@header\nclickSpeed 400\nscrollSpeed 60\nsquashSpeed 200\nprinterMode\n",
+         "b.crs:5: error: header line must be NAME VALUE"},
+        {"@header\nclickSpeed 400\nscrollSpeed 60\nsquashSpeed 200\nprintMode 1\n",
+         "b.crs:5: error: unknown header setting \"printMode\": did you mean printerMode?"},
+        {"@header\nclickspeed 400\nscrollSpeed 60\nsquashSpeed 200\nprinterMode 1\n",
+         "b.crs:2: error: unknown header setting \"clickspeed\": did you mean clickSpeed?"},
+        {"@header\nclickSpeed 400\nscrollSpeed 60\nsquashSpeed 200\nprinterMode 1\nspeed 3\n",
+         "b.crs:6: error: unknown header setting \"speed\" (known: clickSpeed, scrollSpeed, squashSpeed, printerMode and "
+         "scrambleOffset)"},
+        {kHeader + "@main\n100 q\n" + question(100).replace(0, 12, "@text 100 x\n"),
+         "b.crs:8: error: bad textValue \"x\" (a signed 16-bit decimal number)"},
+        {kHeader + "@txt 7\n{em}body, not a section\nstill skipped\n", "b.crs:6: error: unknown directive \"@txt\": did you mean @text?"},
+        {kHeader + "@text 7\nbody\n@home page\n",
+         "b.crs:8: error: unknown directive \"@home\" (known: @header, @main, @apd, @text and @prologue); a body line "
+         "that begins with @ is written @@"},
+        {kHeader + "@mian\n100 q\n", "b.crs:6: error: unknown directive \"@mian\": did you mean @main?"},
+    };
+    for (const Case& c : cases) {
+        Diagnostics d;
+        parse({{"b.crs", c.source}}, d);
+        std::vector<std::string> all = d.errors;
+        all.insert(all.end(), d.warnings.begin(), d.warnings.end());
+        EXPECT_EQ(all, std::vector<std::string>{c.message}) << c.source;
+    }
+}
+
+TEST(Source, NearestName) {
+    const std::vector<std::string> settings = {"clickSpeed", "scrollSpeed", "squashSpeed", "printerMode", "scrambleOffset"};
+    const std::pair<const char*, const char*> cases[] = {
+        {"printMode", "printerMode"}, {"PrinterMode", "printerMode"}, {"clikSpeed", "clickSpeed"},
+        {"scroll", "scrollSpeed"},    {"scrambleOfset", "scrambleOffset"}, {"sqaushSpeed", "squashSpeed"},
+        {"speed", ""},                {"scr", ""} /* two names begin so */, {"x", ""}, {"", ""},
+    };
+    for (const auto& [name, near] : cases) EXPECT_EQ(nearestName(name, settings), near) << name;
+}
+
+TEST(Source, StrictMakesEveryWarningAnError) {
+    const std::string src = kHeader + "@main\n100 q\n" + question(100, 0) + "@text 7\nx\n# slipped in\n";
+    Diagnostics lax;
+    CourseSource c;
+    EXPECT_TRUE(parseCourseSource({{"s.crs", src}}, c, lax, false));
+    ASSERT_EQ(lax.warnings.size(), 2u) << ::testing::PrintToString(lax.warnings);
+    Diagnostics strict;
+    EXPECT_FALSE(parseCourseSource({{"s.crs", src}}, c, strict, true));
+    EXPECT_TRUE(strict.warnings.empty());
+    ASSERT_EQ(strict.errors.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        std::string m = lax.warnings[i];
+        m.replace(m.find(": warning: "), 11, ": error: ");
+        EXPECT_EQ(strict.errors[i], m);
+    }
+}
+
 TEST(Source, TitleOfFortyBytesIsAccepted) {
     Diagnostics d;
     const CourseSource c = parse({{"t.crs", "@main\n1 ＡＢＣＤＥＦＧＨＩＪＫＬＭＮＯＰＱＲＳＴ\n"}}, d);
@@ -184,7 +350,8 @@ TEST(Source, TitleOfFortyBytesIsAccepted) {
 
 TEST(Source, ImpliedKeysWarnOrFailWithStrict) {
     std::string src = "@header\nclickSpeed 400\nscrollSpeed 60\nsquashSpeed 200\nprinterMode 1\n@main\n0 heading\n100 q\n-1 mock\n";
-    for (int32_t k : {100, 10100, 20100, 30101, 30102, 30103, 30104}) src += "@text " + std::to_string(k) + "\nx\n";
+    src += "@text 100 3\nq\n";
+    for (int32_t k : {10100, 20100, 30101, 30102, 30103, 30104}) src += "@text " + std::to_string(k) + "\nx\n";
     Diagnostics d;
     parse({{"c.crs", src}}, d);
     EXPECT_TRUE(d.errors.empty());
