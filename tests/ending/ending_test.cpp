@@ -86,6 +86,20 @@ bool readPng(const std::string& path, Png* out) {
     return png_image_finish_read(&img, nullptr, out->rgb.data(), 0, nullptr) != 0;
 }
 
+// A private folder for one test, removed at its end, so that runs side by side
+// never share files and none is left behind.
+struct Scratch {
+    std::string path;
+    Scratch() {
+        std::string t = testing::TempDir() + "ending-test-XXXXXX";
+        if (mkdtemp(t.data())) path = t;
+    }
+    ~Scratch() {
+        if (!path.empty()) std::system(("rm -rf '" + path + "'").c_str());
+    }
+    std::string dir(const char* name) const { return path + "/" + name; }
+};
+
 int runProgram(const std::string& dir, const std::string& script, const std::string& extra = "") {
     std::system(("rm -rf " + dir + " && mkdir -p " + dir).c_str());
     std::ofstream(dir + "/s") << script;
@@ -96,7 +110,9 @@ int runProgram(const std::string& dir, const std::string& script, const std::str
 }
 
 TEST(EndingProgram, LastFrameWithTheTextsAndIdenticalRuns) {
-    std::string a = testing::TempDir() + "ending-a", b = testing::TempDir() + "ending-b";
+    Scratch scratch;
+    ASSERT_FALSE(scratch.path.empty());
+    std::string a = scratch.dir("a"), b = scratch.dir("b");
     const char* script = "wait 3000\nsnap end\nkey Return\n";
     ASSERT_EQ(runProgram(a, script), 0) << readFile(a + "/out");
     ASSERT_EQ(runProgram(b, script), 0);
@@ -125,7 +141,9 @@ TEST(EndingProgram, LastFrameWithTheTextsAndIdenticalRuns) {
 }
 
 TEST(EndingProgram, KeyAtOnceEndsAtAPartialLogo) {
-    std::string d = testing::TempDir() + "ending-c";
+    Scratch scratch;
+    ASSERT_FALSE(scratch.path.empty());
+    std::string d = scratch.dir("c");
     EXPECT_EQ(runProgram(d, "key Return\nsnap never\n"), 0);
     // The program ended with the key: the rest of the script did not run.
     EXPECT_TRUE(readFile(d + "/never.png").empty());
@@ -144,7 +162,9 @@ TEST(EndingProgram, ExitStatusesOfTheHost) {
         {"", "--colour", 2, "unknown option '--colour'"},
         {"", "--poll-ms 0", 2, "bad value '0' for --poll-ms"},
     };
-    std::string d = testing::TempDir() + "ending-d";
+    Scratch scratch;
+    ASSERT_FALSE(scratch.path.empty());
+    std::string d = scratch.dir("d");
     for (const auto& c : cases) {
         EXPECT_EQ(runProgram(d, c.script, c.extra), c.status) << c.script << c.extra;
         EXPECT_NE(readFile(d + "/out").find(c.says), std::string::npos) << readFile(d + "/out");
