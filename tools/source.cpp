@@ -1,11 +1,11 @@
 #include "source.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -63,7 +63,8 @@ bool startsWithHash(std::string_view s) {
     return !s.empty() && s.front() == '#';
 }
 
-// "name": did you mean NEAR? / (the names are ...)
+// `shown` with the name meant ("...: did you mean printerMode?") or, when no
+// name is close, the list of the known ones.
 std::string unknownName(const std::string& shown, const std::string& name, const std::vector<std::string>& names,
                         const std::string& prefix) {
     const std::string near = nearestName(name, names);
