@@ -173,7 +173,7 @@ void poll(bool empty) {
     if (course.currentFrame >= -1 && course.currentFrame < 31) ++framePolls[course.currentFrame + 1];
     if (emptyPolls < randomPolls) {
         // The quit question is mostly declined, so that the run goes on.
-        if (screenShows(QUIT_TEXT) && pick(20) != 0) {
+        if (screenShows(QUIT_TEXT) && pick(200) != 0) {
             pc98::press_key(pick(2) ? pc98::Key::Right : pc98::Key::Esc);
             return;
         }
