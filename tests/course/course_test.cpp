@@ -145,7 +145,8 @@ TEST_F(SampleCourse, MarkedAnswerExplanationAndCommentsAgree) {
     for (int f = 0; f < 2; ++f) {
         for (const auto& e : entries[f]) {
             if (e.key <= 0) continue;
-            SCOPED_TRACE("entry " + std::to_string(e.key) + " " + e.title);
+            std::vector<std::string> notes;
+            SCOPED_TRACE("entry " + std::to_string(e.key) + " " + sjisToUtf8Text(e.title, notes));
             bool found = false;
             int16_t value = 0;
             layOut(e.key, 76, 0, &found, &value);
