@@ -72,8 +72,12 @@ bool write_png(const std::string& path, const uint32_t* pixels, int w, int h);
 bool headless_parse(const std::string& text, const std::string& name, std::string* err);
 void headless_install();               // makes the headless host current
 unsigned headless_bell_count();
-// What happens when the script has run out and the program polls again: by default
-// request_close(3); tests may install their own routine (which may throw).
+// The line of the first step other than a wait that has not run, 0 when none.
+int headless_unrun_step();
+const std::string& headless_script_name();
+// What happens when the script has run out and the program, after one more poll
+// to end of its own accord, polls again: by default request_close(3); tests may
+// install their own routine (which may throw).
 void headless_on_end(void (*routine)());
 
 // The SDL host.

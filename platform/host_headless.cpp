@@ -28,6 +28,7 @@ struct Script {
     size_t next = 0;
     int repeatLeft = 0;      // presses still to make for the current key step
     uint64_t clock = 0;      // virtual milliseconds since the start
+    uint64_t lastPoll = 0;   // the clock at the previous poll
     uint64_t waitUntil = 0;
     // A click in progress: press, then release once the program has seen it.
     int clickButton = -1;
@@ -35,6 +36,7 @@ struct Script {
     bool clickDown = false;
     int unseenPolls = 0;
     unsigned bells = 0;
+    bool over = false;       // the script has run out; the program ends at its next poll
     void (*onEnd)() = nullptr;
 } sc;
 
@@ -123,9 +125,13 @@ bool parseLine(const std::string& raw, int lineNo, Step* st, std::string* err) {
     return true;
 }
 
-void expectFailed(const Step& st, const std::string& got) {
+void expectFailed(const Step& st) {
     std::string base = "fail-" + std::to_string(st.line);
     write_snapshot(options.snapDir, base, nullptr);
+    // The actual row from the wanted column to the end of the row, so that a text
+    // that has moved along it shows where it went.
+    std::string got = text_row_utf8(st.b, st.a);
+    while (!got.empty() && got.back() == ' ') got.pop_back();
     std::fprintf(stderr, "%s:%d: expect failed at column %d, row %d\n  wanted: %s\n  actual: %s\n", sc.name.c_str(),
                  st.line, st.a, st.b, st.text.c_str(), got.c_str());
     exit(4);
@@ -139,7 +145,7 @@ void runExpect(const Step& st) {
         const TextCell& t = vm.text[st.b - 1][c - 1];
         cells.push_back(t.ch < 0x20 ? ' ' : (char)t.ch);
     }
-    if (cells != want) expectFailed(st, sjis_to_utf8(cells));
+    if (cells != want) expectFailed(st);
 }
 
 // Runs steps until one gives the program input to act on. false: the script is over.
@@ -183,6 +189,10 @@ bool runSteps() {
 
 void poll(bool empty) {
     if (signalled) request_close(0);
+    // A poll that finds nothing waits until one poll period has passed since the
+    // previous poll: after a delay of the program it need not wait at all.
+    const uint64_t previous = sc.lastPoll;
+    sc.lastPoll = sc.clock;
     if (!empty) {
         // A press the program does not look at must not hold the script forever.
         if (++sc.unseenPolls > 1000) {
@@ -192,7 +202,8 @@ void poll(bool empty) {
         return;
     }
     sc.unseenPolls = 0;
-    sc.clock += options.pollMs;
+    if (sc.clock < previous + options.pollMs) sc.clock = previous + options.pollMs;
+    sc.lastPoll = sc.clock;
     if (sc.clickButton >= 0) {
         // The program has seen the press: release it; a double click presses again
         // one poll later.
@@ -207,10 +218,18 @@ void poll(bool empty) {
         return;
     }
     if (sc.clock < sc.waitUntil) return;
-    if (!runSteps()) {
-        if (sc.onEnd) sc.onEnd();
-        request_close(3);
+    if (runSteps()) return;
+    // The script has run out. A program that has just read the last key may look
+    // once more before it ends of its own accord: it is ended at its next poll.
+    if (!sc.over) {
+        sc.over = true;
+        return;
     }
+    if (sc.onEnd) sc.onEnd();
+    const int last = sc.steps.empty() ? 0 : sc.steps.back().line;
+    std::fprintf(stderr, "%s:%d: the script is over and the program still runs: ended with status 3\n",
+                 sc.name.c_str(), last);
+    request_close(3);
 }
 
 void pause(unsigned ms) {
@@ -255,6 +274,14 @@ void headless_install() {
 }
 
 unsigned headless_bell_count() { return sc.bells; }
+
+int headless_unrun_step() {
+    for (size_t i = sc.next; i < sc.steps.size(); ++i)
+        if (sc.steps[i].op != Op::Wait) return sc.steps[i].line;
+    return 0;
+}
+
+const std::string& headless_script_name() { return sc.name; }
 void headless_on_end(void (*routine)()) { sc.onEnd = routine; }
 
 }  // namespace pc98

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@ struct Sdl {
     uint64_t lastPresent = 0;
     uint64_t nextPoll = 0;
     uint64_t lastPump = 0;
+    uint64_t lastPauseEnd = 0;  // the deadline of the previous wait
     uint64_t start = 0;
     SDL_AudioDeviceID audio = 0;
     std::string title;
@@ -41,7 +43,7 @@ long nowSeconds() { return (long)std::time(nullptr); }
 void present(bool force) {
     if (!sdl.window) return;
     uint64_t now = SDL_GetTicks64();
-    if (sdl.shownChanges == vm.changes && !force) return;
+    if (sdl.shownChanges == vm.changes && !force && !blink_due(nowMs())) return;
     if (!force && now - sdl.lastPresent < 16) return;  // at most the display's rate
     SDL_Surface* win = SDL_GetWindowSurface(sdl.window);
     if (!win) return;
@@ -168,16 +170,26 @@ void poll(bool empty) {
     if (sdl.nextPoll > now + 8) SDL_Delay((Uint32)(sdl.nextPoll - now));
 }
 
+// A wait that follows the previous one within this many milliseconds is counted
+// from that one's deadline, so that waits in a row keep their rhythm.
+constexpr uint64_t PAUSE_CHAIN_MS = 20;
+
 void pause(unsigned ms) {
+    // The deadline is taken first: the redraw and the events are part of the wait,
+    // and so is a late wake-up of the previous wait.
+    uint64_t now = nowMs();
+    uint64_t from = now - sdl.lastPauseEnd <= PAUSE_CHAIN_MS ? sdl.lastPauseEnd : now;
+    uint64_t end = from + ms;
+    sdl.lastPauseEnd = end;
     pump();
     present(true);
-    uint64_t end = nowMs() + ms;
     for (;;) {
-        uint64_t now = nowMs();
+        now = nowMs();
         if (now >= end) break;
         uint64_t step = end - now;
         SDL_Delay((Uint32)(step > 10 ? 10 : step));
         pump();
+        present(false);
     }
     sdl.nextPoll = nowMs();
 }
@@ -194,6 +206,18 @@ bool openDisplay(std::string* why) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         *why = SDL_GetError();
+        return false;
+    }
+    // With DISPLAY naming no server SDL falls back to a driver that draws into
+    // memory: the program would run unseen, waiting for keys no one can press.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (driver && (!std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy")) &&
+        !(asked && std::strstr(asked, driver))) {
+        const char* display = std::getenv("DISPLAY");
+        *why = std::string("no window system answers") + (display ? std::string(" at DISPLAY=") + display : "") +
+               ", and SDL's '" + driver + "' driver shows nothing";
+        SDL_Quit();
         return false;
     }
     int scale = options.scale;

@@ -64,7 +64,10 @@ struct Mouse {
 // already made in the current round starts the next round; each new round is
 // one poll of the host.
 enum { Q_KEY = 1, Q_POS = 2, Q_LEFT = 4, Q_RIGHT = 8 };
-unsigned roundMask = 0;
+constexpr unsigned Q_ALL = Q_KEY | Q_POS | Q_LEFT | Q_RIGHT;
+// Every kind counts as asked before the program's first query, so that the first
+// query of all is a poll: a script's first step reaches the program's first look.
+unsigned roundMask = Q_ALL;
 
 void query(unsigned kind) {
     if (roundMask & kind) {
@@ -102,7 +105,7 @@ void input_reset() {
     keyBuffer.clear();
     defaultDefs();
     mouse = Mouse{};
-    roundMask = 0;
+    roundMask = Q_ALL;
     breakRoutine = nullptr;
     breakChecking = false;
 }

@@ -39,8 +39,13 @@ int glyph_bits(unsigned code, uint8_t out[32]);
 bool is_lead_byte(uint8_t b);
 
 // The picture that the screen shows: both planes and the mouse pointer, as
-// 0x00RRGGBB pixels, 640 x 400.
+// 0x00RRGGBB pixels, 640 x 400, at the machine's time (blinking cells).
 void compose(uint32_t* out);
+// Blinking text: shown for BLINK_MS, hidden for BLINK_MS, on the machine's clock.
+constexpr unsigned BLINK_MS = 500;
+// true when the picture last composed had blinking cells and they have changed
+// phase since: the host should compose it again.
+bool blink_due(uint64_t nowMs);
 // The text plane as 25 lines of UTF-8, trailing blanks removed.
 std::string text_dump();
 // One row of the text plane from column col (1-based), as UTF-8.

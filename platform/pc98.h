@@ -187,6 +187,18 @@ enum { HARDERR_IGNORE = 0, HARDERR_RETRY = 1, HARDERR_ABORT = 2, HARDERR_FAIL = 
 using CriticalHandler = int (*)(int errval, int ax, int bp, int si);
 void harderr(CriticalHandler h);
 
+// Files read in DOS text mode: CR LF comes back as LF (a lone CR stays), and a
+// 1Ah byte ends the file. Only regular files open; the rest (folders, devices,
+// pipes) fails as a missing file would, without waiting.
+struct TextFile;
+TextFile* text_open(const char* path);  // null when it cannot be opened
+// fgets: up to size - 1 bytes, through the first LF, then a zero byte. The result is
+// the number of bytes stored (a zero byte inside the file counts as one), 0 at the
+// end of the file, -1 when a read failed before any byte of the line: the
+// critical-error routine was asked, and the file then reads as ended.
+int text_gets(char* buf, int size, TextFile* f);
+void text_close(TextFile* f);
+
 // ------------------------------------------------------------------ printer
 // The printer stream: raw bytes, gathered into jobs. A job goes on its way when it
 // ends, never before: appended to the file of --printer FILE, piped to one run of

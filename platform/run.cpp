@@ -42,6 +42,14 @@ const char* keyMapText =
 
 void onSignal(int) { signalled = 1; }
 
+// When a program ends before its script has run to the end, the first step that
+// never ran (other than a wait) is named, and a status of 0 becomes 5: checks
+// that never ran never pass.
+void nameUnrunStep() {
+    if (int line = headless_unrun_step())
+        std::fprintf(stderr, "%s:%d: the program ended before this step ran\n", headless_script_name().c_str(), line);
+}
+
 void usage(const ProgramInfo& info) {
     std::printf(
         "Usage: %s [OPTIONS]%s%s\n%s\n\n"
@@ -159,7 +167,9 @@ int run(int argc, char** argv, const ProgramInfo& info, int (*main)(int, char**)
     }
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
+    if (options.headless) std::atexit(nameUnrunStep);
     int status = main((int)positional.size() - 1, positional.data());
+    if (options.headless && status == 0 && headless_unrun_step()) status = 5;
     exit(status);
 }
 

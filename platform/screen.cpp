@@ -188,7 +188,18 @@ static void drawCellGlyph(uint32_t* out, int col, int row, const uint8_t* bits, 
     }
 }
 
+namespace {
+bool composedBlink = false;  // the last picture had blinking cells
+uint64_t composedPhase = 0;  // and this blink phase
+}  // namespace
+
+bool blink_due(uint64_t nowMs) { return composedBlink && nowMs / BLINK_MS != composedPhase; }
+
 void compose(uint32_t* out) {
+    const uint64_t now = host().nowMs ? host().nowMs() : 0;
+    composedPhase = now / BLINK_MS;
+    composedBlink = false;
+    const bool blinkHidden = composedPhase & 1;
     uint32_t pal[16];
     for (int i = 0; i < 16; ++i)
         pal[i] = (uint32_t)(vm.rgb[i][0] * 17) << 16 | (uint32_t)(vm.rgb[i][1] * 17) << 8 | vm.rgb[i][2] * 17;
@@ -203,6 +214,10 @@ void compose(uint32_t* out) {
         for (int col = 0; col < TEXT_COLS; ++col) {
             const TextCell& c = vm.text[row][col];
             bool rev = c.attr & ATTR_REVERSE;
+            if (c.attr & ATTR_BLINK) {
+                composedBlink = true;
+                if (blinkHidden) continue;  // the cell shows the graphics beneath
+            }
             if (c.part == 0) {
                 if ((c.ch == ' ' || c.ch == 0) && !rev && !(c.attr & (ATTR_UNDERLINE | ATTR_VLINE))) continue;
                 glyph_bits(c.ch, bits);

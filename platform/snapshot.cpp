@@ -40,8 +40,19 @@ bool write_png(const std::string& path, const uint32_t* pixels, int w, int h) {
     return std::fclose(f) == 0;
 }
 
+namespace {
+
+// Creates dir and every folder above it that is missing; existing ones are fine.
+void makeFolders(const std::string& dir) {
+    for (size_t p = dir.find('/', 1); p != std::string::npos; p = dir.find('/', p + 1))
+        ::mkdir(dir.substr(0, p).c_str(), 0777);
+    ::mkdir(dir.c_str(), 0777);
+}
+
+}  // namespace
+
 bool write_snapshot(const std::string& dir, const std::string& name, std::string* why) {
-    if (!dir.empty()) ::mkdir(dir.c_str(), 0777);  // an existing directory is fine
+    if (!dir.empty()) makeFolders(dir);
     std::string base = (dir.empty() ? std::string(".") : dir) + "/" + name;
     std::vector<uint32_t> pixels(GFX_W * GFX_H);
     compose(pixels.data());

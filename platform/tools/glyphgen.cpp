@@ -46,7 +46,12 @@ unsigned toUnicode(iconv_t cd, const unsigned char* in, size_t n) {
     return obuf[0] | obuf[1] << 8 | obuf[2] << 16 | (unsigned)obuf[3] << 24;
 }
 
-// 16 x 16 glyph of a code point; an 8-wide glyph is centred.
+// The opening quotation marks stand in for "、" and "。" in vertical text, so
+// their full-width forms sit in the upper right of the cell, as on the PC-98.
+bool upperRight(unsigned cp) { return cp == 0x2018 || cp == 0x201C; }
+
+// 16 x 16 glyph of a code point; an 8-wide glyph is centred, or put in the right
+// half for the marks above.
 bool wideGlyph(unsigned cp, unsigned char out[32]) {
     auto it = font.find(cp);
     if (it == font.end()) return false;
@@ -54,8 +59,9 @@ bool wideGlyph(unsigned cp, unsigned char out[32]) {
     if (b.size() == 32) {
         std::memcpy(out, b.data(), 32);
     } else {
+        const int shift = upperRight(cp) ? 0 : 4;
         for (int r = 0; r < 16; ++r) {
-            unsigned v = (unsigned)b[r] << 4;
+            unsigned v = (unsigned)b[r] << shift;
             out[2 * r] = (unsigned char)(v >> 8);
             out[2 * r + 1] = (unsigned char)v;
         }

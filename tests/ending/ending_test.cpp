@@ -144,8 +144,10 @@ TEST(EndingProgram, KeyAtOnceEndsAtAPartialLogo) {
     Scratch scratch;
     ASSERT_FALSE(scratch.path.empty());
     std::string d = scratch.dir("c");
-    EXPECT_EQ(runProgram(d, "key Return\nsnap never\n"), 0);
-    // The program ended with the key: the rest of the script did not run.
+    // The program ended with the key: the rest of the script did not run, and a
+    // step that never ran makes the status 5.
+    EXPECT_EQ(runProgram(d, "key Return\nsnap never\n"), 5);
+    EXPECT_NE(readFile(d + "/out").find("/s:2: the program ended before this step ran"), std::string::npos);
     EXPECT_TRUE(readFile(d + "/never.png").empty());
 }
 

@@ -93,3 +93,80 @@ TEST(Script, ClickIsReleasedAfterTheProgramSawIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Script, TheFirstQueryOfAProgramIsAPoll) {
+    // The script's first step reaches the program at its first look.
+    std::string err;
+    ASSERT_TRUE(headless_parse("key Space\nwait 100\n", "s", &err));
+    headless_install();
+    machine_reset();
+    EXPECT_TRUE(kbhit());
+    EXPECT_EQ(getch(), ' ');
+}
+
+TEST(Script, ReadingTheLastKeyIsNoNewPoll) {
+    // A program that reads every waiting key and ends: the script that gave the
+    // keys is not over before the program is.
+    std::string err;
+    headless_on_end(throwAtEnd);
+    ASSERT_TRUE(headless_parse("type ab\n", "s", &err));
+    headless_install();
+    machine_reset();
+    std::string read;
+    EXPECT_NO_THROW({
+        while (kbhit()) read.push_back(char(getch()));
+    });
+    EXPECT_EQ(read, "ab");
+    // The next look is a poll again, and finds the script over.
+    EXPECT_THROW(kbhit(), ScriptOver);
+    headless_on_end(nullptr);
+}
+
+TEST(Script, AProgramStillRunningWhenTheScriptIsOverEndsWithStatus3) {
+    std::string err;
+    ASSERT_TRUE(headless_parse("# nothing but\nwait 10\n", "s", &err));
+    headless_install();
+    machine_reset();
+    EXPECT_EXIT(
+        for (;;) kbhit(), ::testing::ExitedWithCode(3),
+        "s:2: the script is over and the program still runs: ended with status 3\n");
+}
+
+TEST(Script, APollAfterADelayDoesNotWaitAgain) {
+    std::string err;
+    ASSERT_TRUE(headless_parse("wait 999999", "s", &err));
+    headless_install();
+    machine_reset();
+    kbhit();
+    const uint32_t t0 = millis();
+    // Polls in a row: one poll period each.
+    kbhit();
+    kbhit();
+    EXPECT_EQ(millis() - t0, 2u);
+    // A delay, then a poll: the period has long passed, so 45 steps of a fade
+    // (100 ms and a poll each) take 4.5 s.
+    const uint32_t t1 = millis();
+    for (int i = 0; i < 45; ++i) {
+        delay(100);
+        kbhit();
+    }
+    EXPECT_EQ(millis() - t1, 4500u);
+}
+
+TEST(Script, AFailedExpectShowsTheWholeRow) {
+    std::string err;
+    ASSERT_TRUE(headless_parse("expect 3 2 the quick fox\n", "s", &err));
+    headless_install();
+    machine_reset();
+    options.snapDir = testing::TempDir();
+    gotoxy(1, 2);
+    cputs("> the quick brown fox jumps over the lazy dog");
+    EXPECT_EXIT(kbhit(), ::testing::ExitedWithCode(4),
+                "s:1: expect failed at column 3, row 2\n  wanted: the quick fox\n"
+                "  actual: the quick brown fox jumps over the lazy dog\n");
+    options.snapDir = ".";
+}
+
+}  // namespace

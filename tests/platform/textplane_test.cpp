@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "host.h"
@@ -127,3 +128,65 @@ TEST(Glyphs, EveryKindOfCharacterHasItsGlyphAndTheRestAPlaceholder) {
 }
 
 }  // namespace
+
+// Where a glyph's pixels lie in its 16 x 16 cell: the bounding box of the ink.
+struct Ink {
+    int left = 16, right = -1, top = 16, bottom = -1;
+};
+Ink inkOf(unsigned code) {
+    uint8_t bits[32];
+    glyph_bits(code, bits);
+    Ink ink;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            if (bits[2 * y + x / 8] & (0x80 >> (x % 8))) {
+                ink.left = std::min(ink.left, x), ink.right = std::max(ink.right, x);
+                ink.top = std::min(ink.top, y), ink.bottom = std::max(ink.bottom, y);
+            }
+    return ink;
+}
+
+TEST(Glyphs, TheVerticalStandInsSitInTheUpperRightOfTheirCell) {
+    // ‘ and “ stand for the turned 、 and 。 of vertical text.
+    for (unsigned code : {0x8165u, 0x8167u}) {
+        const Ink ink = inkOf(code);
+        EXPECT_GE(ink.left, 8) << std::hex << code;
+        EXPECT_LE(ink.bottom, 7) << std::hex << code;
+    }
+    // The horizontal marks keep their place in the lower left.
+    for (unsigned code : {0x8141u, 0x8142u}) {
+        const Ink ink = inkOf(code);
+        EXPECT_LE(ink.right, 8) << std::hex << code;
+        EXPECT_GE(ink.bottom, 8) << std::hex << code;
+    }
+}
+
+TEST_F(TextPlane, BlinkingCellsShowHalfTheTime) {
+    std::vector<uint32_t> pic(GFX_W * GFX_H);
+    auto lit = [&] {
+        int n = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) n += pic[y * GFX_W + x] != 0;
+        return n;
+    };
+    textattr(7 | ATTR_BLINK);
+    cputs("\x96\x40");  // 法
+    const uint32_t t0 = millis();
+    ASSERT_EQ(t0 % (2 * BLINK_MS), 0u);  // the start of a shown half
+    compose(pic.data());
+    EXPECT_GT(lit(), 20);
+    EXPECT_FALSE(blink_due(t0 + BLINK_MS - 1));
+    EXPECT_TRUE(blink_due(t0 + BLINK_MS));
+    delay(BLINK_MS);
+    compose(pic.data());
+    EXPECT_EQ(lit(), 0);
+    delay(BLINK_MS);
+    compose(pic.data());
+    EXPECT_GT(lit(), 20);
+    // Without blinking cells nothing is due.
+    textattr(7);
+    gotoxy(1, 1);
+    cputs("\x96\x40");
+    compose(pic.data());
+    EXPECT_FALSE(blink_due(t0 + 10 * BLINK_MS));
+}

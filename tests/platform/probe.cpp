@@ -1,0 +1,54 @@
+// A small program on the platform for the tests of the window host:
+//   probe waits N MS   N waits of MS milliseconds, each after a key check and
+//                      followed by a palette change (as a fade does); prints the
+//                      milliseconds they took on the platform's clock
+//   probe key          shows the screen and waits for one key
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "host.h"
+
+namespace {
+
+int probeMain(int argc, char** argv) {
+    if (argc >= 2 && !std::strcmp(argv[1], "key")) {
+        int driver = pc98::DETECT, mode = 0;
+        pc98::initgraph(&driver, &mode, "");
+        if (pc98::graphresult() != pc98::grOk) {
+            std::printf("%s\n", pc98::grapherrormsg(driver));
+            return 1;
+        }
+        pc98::getch();
+        return 0;
+    }
+    if (argc == 4 && !std::strcmp(argv[1], "waits")) {
+        const int n = std::atoi(argv[2]);
+        const unsigned ms = unsigned(std::atoi(argv[3]));
+        int driver = pc98::DETECT, mode = 0;
+        pc98::initgraph(&driver, &mode, "");
+        if (pc98::graphresult() != pc98::grOk) {
+            std::printf("%s\n", pc98::grapherrormsg(driver));
+            return 1;
+        }
+        pc98::setfillstyle(pc98::SOLID_FILL, 6);
+        pc98::bar(0, 0, 639, 399);
+        const uint32_t t0 = pc98::millis();
+        for (int i = 0; i < n; ++i) {
+            pc98::kbhit();
+            pc98::delay(ms);
+            pc98::setrgbpalette(6, i % 16, 15 - i % 16, 8);
+        }
+        std::printf("%u\n", unsigned(pc98::millis() - t0));
+        return 0;
+    }
+    std::fprintf(stderr, "usage: probe waits N MS | probe key\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    static const pc98::ProgramInfo info{"probe", "waits N MS | key", "A program for the tests of the window host."};
+    return pc98::run(argc, argv, info, probeMain);
+}
