@@ -1,0 +1,12 @@
+#include "host.h"
+#include "opening.h"
+
+static int openingMain(int, char**) { return runOpening(); }
+
+int main(int argc, char** argv) {
+    static const pc98::ProgramInfo info{
+        "k38open", "",
+        "The opening of the course: the title, the credits and the prologue of CONSTTN.DAT\n"
+        "(read from the current folder) in vertical columns. SPACE cuts it short."};
+    return pc98::run(argc, argv, info, openingMain);
+}
