@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# The launcher with stand-ins for the three programs: what each is given, where it
+# runs, the order, a failure that stops the sequence, a signal, the usage errors.
+# Usage: launcher_test.sh KENPO COURSE_DIR
+set -u
+kenpo=$1 course=$2
+t=$(mktemp -d)
+trap 'rm -rf "$t"' EXIT
+fail=0
+check() {  # condition text, message
+    if ! eval "$1"; then echo "FAIL: $2"; fail=1; fi
+}
+
+# Stand-ins: each writes its name, working folder, arguments and what it finds
+# there into the log, then ends with the status of $STATUS_<name> (default 0).
+mkdir "$t/bin"
+for p in k38open qm417dem k38eend2; do
+    cat >"$t/bin/$p" <<EOS
+#!/usr/bin/env bash
+{ echo "$p"; echo "pid \$\$"; echo "cwd \$(pwd)"; echo "args \$*"; [ -f CONSTTN.DAT ] && echo "prologue \$(head -c 6 CONSTTN.DAT | od -An -tx1 | tr -d ' ')"; } >>"$t/log"
+[ -n "\${SLEEP_$p:-}" ] && exec sleep "\${SLEEP_$p}" >/dev/null 2>&1
+exit "\${STATUS_$p:-0}"
+EOS
+    chmod +x "$t/bin/$p"
+done
+export KENPO_BIN_DIR=$t/bin KENPO_COURSE_DIR=$course
+mkdir "$t/user"
+cd "$t/user"
+
+# The sequence: three programs in order, the options to each, the course's four
+# files to the courseware, a private folder with CONSTTN.DAT, relative paths taken
+# from the user's folder.
+"$kenpo" --scale 3 --printer out.prn --snap-dir shots
+check '[ $? = 0 ]' "the sequence did not end with 0"
+check '[ "$(grep -c "^k38open$\|^qm417dem$\|^k38eend2$" "$t/log")" = 3 ]' "not three programs: $(cat "$t/log")"
+check '[ "$(grep -x "k38open\|qm417dem\|k38eend2" "$t/log" | tr "\n" " ")" = "k38open qm417dem k38eend2 " ]' "order"
+check '[ "$(grep -c "^args --scale 3 --printer $t/user/out.prn --snap-dir $t/user/shots" "$t/log")" = 3 ]' \
+    "options not given to all three: $(grep args "$t/log")"
+check 'grep -q "^args .* $course/k38text.dat $course/k38text.idx $course/k38cntnt.mai $course/k38cntnt.apd$" "$t/log"' \
+    "the courseware's files: $(grep args "$t/log")"
+want=$(head -c 6 "$course/CONSTTN.DAT" | od -An -tx1 | tr -d ' ')
+check '[ "$(grep -c "^prologue $want$" "$t/log")" = 3 ]' "CONSTTN.DAT not in the working folder"
+check '! grep -q "^cwd $t/user$" "$t/log"' "a program ran in the user's folder"
+check '[ -z "$(ls -A "$t/user")" ]' "the user's folder was written: $(ls -A "$t/user")"
+work=$(grep -m1 '^cwd ' "$t/log" | cut -c5-)
+check '[ ! -e "$work" ]' "the working folder was left behind: $work"
+
+# Without --snap-dir, snapshots go to the user's folder; a printer command runs there.
+: >"$t/log"
+"$kenpo" course --printer '|cat >job'
+check 'grep -q "^args --printer |cd '"'"'$t/user'"'"' && cat >job --snap-dir $t/user " "$t/log"' \
+    "printer command or default snapshot folder: $(grep args "$t/log")"
+check '[ "$(grep -cx "qm417dem" "$t/log")" = 1 ] && ! grep -qx "k38open" "$t/log"' "kenpo course played more than the courseware"
+
+# A program that fails stops the sequence with its status.
+: >"$t/log"
+STATUS_qm417dem=7 "$kenpo"
+check '[ $? = 7 ]' "the courseware's status 7 was not kenpo's"
+check '! grep -qx k38eend2 "$t/log"' "the ending ran after a failure"
+
+# A script drives one program, never the sequence.
+: >"$t/log"
+out=$("$kenpo" --script s 2>&1)
+check '[ $? = 2 ] && [ ! -s "$t/log" ]' "a scripted sequence was not refused"
+case $out in *"kenpo opening|course|ending --script FILE"*) ;; *) echo "FAIL: refusal says: $out"; fail=1 ;; esac
+printf 'key Return\n' >s
+"$kenpo" course --script s
+check 'grep -q "^args --script $t/user/s --snap-dir $t/user " "$t/log"' "the script's path: $(grep args "$t/log")"
+rm s
+"$kenpo" --bogus 2>/dev/null
+check '[ $? = 2 ]' "an unknown option was taken"
+"$kenpo" --help | grep -q '^Usage: kenpo'
+check '[ $? = 0 ]' "no usage"
+
+# SIGTERM to kenpo ends the running program and the sequence.
+: >"$t/log"
+SLEEP_k38open=30 "$kenpo" & pid=$!
+for _ in $(seq 50); do grep -qx k38open "$t/log" 2>/dev/null && break; sleep 0.1; done
+sleep 0.2
+kill -TERM $pid
+wait $pid
+check '[ $? = 143 ]' "SIGTERM: not status 143"
+check '! grep -qx qm417dem "$t/log"' "the sequence went on after SIGTERM"
+opening=$(grep -m1 '^pid ' "$t/log" | cut -c5-)
+check '! kill -0 "$opening" 2>/dev/null' "the opening still runs after SIGTERM"
+
+# A kenpo with nothing around it: no course, no program, said so, status 1.
+mkdir "$t/alone"
+cp "$kenpo" "$t/alone/kenpo"
+out=$(env -u KENPO_COURSE_DIR -u KENPO_BIN_DIR "$t/alone/kenpo" opening 2>&1)
+check '[ $? = 1 ]' "no course: not status 1"
+case $out in *"course files"*) ;; *) echo "FAIL: no course says: $out"; fail=1 ;; esac
+out=$(env -u KENPO_BIN_DIR KENPO_COURSE_DIR="$course" "$t/alone/kenpo" opening 2>&1)
+check '[ $? = 1 ]' "no program: not status 1"
+case $out in *"k38open is not found"*) ;; *) echo "FAIL: no program says: $out"; fail=1 ;; esac
+[ $fail = 0 ] && echo "launcher: ok"
+exit $fail
