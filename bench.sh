@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the benchmarks: every Google Benchmark program under build/bench, then the
-# idle measurements of the window host under Xvfb and the courseware's walk.
+# idle measurements of the window host under Xvfb, the courseware's walk and the
+# opening in a window.
 set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/deps.sh
@@ -16,3 +17,5 @@ xvfb-run -a -s "-screen 0 1400x900x24" bench/platform/idle.sh build
 echo "== the courseware: a headless walk, and waiting in a real window"
 bench/courseware/walk.sh build
 xvfb-run -a -s "-screen 0 1400x900x24" bench/courseware/window.sh build
+echo "== the opening in a real window: waiting between its steps, and the whole of it"
+xvfb-run -a -s "-screen 0 1400x900x24" bench/opening/window.sh build
