@@ -49,9 +49,10 @@ void runInProcess(const char* script) {
 }
 
 TEST(EndingRun, AKeyDuringTheZoomStopsItAtOnce) {
+    // The first look for a key is a poll: the script's first step reaches the
+    // first frame.
     runInProcess("key Return\n");
-    EXPECT_GE(endingFrames, 1);
-    EXPECT_LT(endingFrames, 20);
+    EXPECT_EQ(endingFrames, 1);
     runInProcess("wait 3000\nkey Return\n");
     EXPECT_GE(endingFrames, 20);
     EXPECT_LE(endingFrames, 39);
