@@ -226,9 +226,11 @@ void poll(bool empty) {
         return;
     }
     if (sc.onEnd) sc.onEnd();
-    const int last = sc.steps.empty() ? 0 : sc.steps.back().line;
-    std::fprintf(stderr, "%s:%d: the script is over and the program still runs: ended with status 3\n",
-                 sc.name.c_str(), last);
+    if (sc.steps.empty())
+        std::fprintf(stderr, "%s: no steps to run, and the program still runs: ended with status 3\n", sc.name.c_str());
+    else
+        std::fprintf(stderr, "%s:%d: the script is over and the program still runs: ended with status 3\n",
+                     sc.name.c_str(), sc.steps.back().line);
     request_close(3);
 }
 
