@@ -1,6 +1,6 @@
 # Installs the Debian packages the project needs, when one is missing.
 # Sourced by ./run, ./test and ./bench; a second run costs nothing.
-kenpo_packages="cmake g++ make pkg-config libsdl2-dev libpng-dev unifont libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool libcairo2-dev fonts-ipafont-gothic poppler-utils"
+kenpo_packages="cmake g++ make pkg-config libsdl2-dev libpng-dev unifont libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool libcairo2-dev fonts-ipafont-gothic poppler-utils dpkg-dev desktop-file-utils lintian man-db bsdextrautils"
 kenpo_install_deps() {
     local missing=()
     for p in $kenpo_packages "$@"; do

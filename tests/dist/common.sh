@@ -1,0 +1,97 @@
+# Shared by the install and package tests: checks on an installed tree.
+fail=0
+check() {  # condition text, message
+    if ! eval "$1"; then echo "FAIL: $2"; fail=1; fi
+}
+
+# Runs a command as a user who cannot write the installed files: as root, the
+# user nobody; otherwise the caller, with the course made read-only. The files
+# that user must read (the script, the sanitizers' suppressions) are copied to
+# LEARNER_DIR first, since the source tree may be closed to others.
+as_learner() {
+    if [ "$(id -u)" = 0 ]; then
+        local lsan=${LSAN_OPTIONS:-}
+        if [[ $lsan =~ suppressions=([^:]*) ]] && [ -f "${BASH_REMATCH[1]}" ]; then
+            cp "${BASH_REMATCH[1]}" "$LEARNER_DIR/lsan.supp"
+            lsan=${lsan/${BASH_REMATCH[1]}/$LEARNER_DIR/lsan.supp}
+        fi
+        chmod -R a+rX "$LEARNER_DIR"
+        setpriv --reuid=65534 --regid=65534 --clear-groups \
+            env HOME=/nonexistent LSAN_OPTIONS="$lsan" "$@"
+    else
+        "$@"
+    fi
+}
+
+# The width and height of a PNG, from its header.
+png_size() {
+    local w h
+    w=$(od -An -tu1 -j16 -N4 "$1" | awk '{print $1*16777216 + $2*65536 + $3*256 + $4}')
+    h=$(od -An -tu1 -j20 -N4 "$1" | awk '{print $1*16777216 + $2*65536 + $3*256 + $4}')
+    echo "${w}x$h"
+}
+
+# check_tree ROOT PREFIX SCRIPT: the installed files under ROOT/PREFIX, the
+# course played from its read-only folder by the installed launcher, the man
+# pages, the desktop entry and the icons.
+check_tree() {
+    local root=$1 prefix=$2 script=$3
+    local top=$root$prefix
+    local p page out
+    for p in kenpo qm417dem k38open k38eend2 coursetool prn2pdf; do
+        check '[ -x "$top/bin/$p" ] && [ -f "$top/bin/$p" ]' "bin/$p is not installed"
+    done
+    for f in k38text.dat k38text.idx k38cntnt.mai k38cntnt.apd CONSTTN.DAT; do
+        check '[ -f "$top/share/kenpo/course/$f" ]' "share/kenpo/course/$f is not installed"
+    done
+
+    # The course from its read-only folder, by a learner who cannot write it; the
+    # current folder stays empty and the course files as they were.
+    local course=$top/share/kenpo/course sums
+    sums=$(cd "$course" && md5sum -- *)
+    chmod -R a-w "$course"
+    chmod a+rx "$root"
+    local here status
+    here=$(mktemp -d)
+    chmod 777 "$here"
+    LEARNER_DIR=$(mktemp -d)
+    cp "$script" "$LEARNER_DIR/course.script"
+    (cd "$here" && as_learner "$top/bin/kenpo" course --script "$LEARNER_DIR/course.script") >"$here.out" 2>&1
+    status=$?
+    check '[ $status = 0 ]' "the installed course did not play to its end: $(cat "$here.out")"
+    check '[ -z "$(ls -A "$here")" ]' "the current folder was written: $(ls -A "$here")"
+    check '[ "$(cd "$course" && md5sum -- *)" = "$sums" ]' "the course files changed"
+    chmod -R u+w "$course"
+    rm -rf "$here" "$here.out" "$LEARNER_DIR"
+
+    # Each man page shows without a warning and names every option of the
+    # program's --help.
+    for p in kenpo qm417dem k38open k38eend2 coursetool prn2pdf; do
+        page=$top/share/man/man1/$p.1.gz
+        check '[ -f "$page" ]' "no man page for $p"
+        [ -f "$page" ] || continue
+        out=$(LC_ALL=C.UTF-8 MANWIDTH=200 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null)
+        check '[ -z "$out" ]' "man -l $p.1: $out"
+        out=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$page" 2>/dev/null | col -b)
+        check 'printf "%s\n" "$out" | grep -q "^NAME" && printf "%s\n" "$out" | grep -q "^ *$p - "' \
+            "man -l $p.1 has no NAME line for $p"
+        local opt
+        for opt in $("$top/bin/$p" --help 2>&1 | grep -o -- '--[a-z][a-z-]*' | sort -u); do
+            check 'printf "%s\n" "$out" | grep -q -- "$opt"' "$p --help has $opt, its man page does not"
+        done
+    done
+
+    # The desktop entry is valid, starts the installed launcher, and its icon is
+    # there at every size.
+    local entry=$top/share/applications/kenpo.desktop
+    out=$(desktop-file-validate "$entry" 2>&1)
+    status=$?
+    check '[ $status = 0 ] && [ -z "$out" ]' "desktop-file-validate: $out"
+    check 'grep -qx "Exec=kenpo" "$entry" && grep -qx "Icon=kenpo" "$entry"' "the entry's Exec or Icon"
+    local size
+    for size in 16 32 48 64 128 256; do
+        local icon=$top/share/icons/hicolor/${size}x$size/apps/kenpo.png
+        check '[ -f "$icon" ] && [ "$(png_size "$icon")" = "${size}x$size" ]' "no ${size}x$size icon"
+    done
+    check '[ -f "$top/share/doc/kenpo/keys.html" ]' "no key map in share/doc/kenpo"
+}
