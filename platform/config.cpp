@@ -1,0 +1,260 @@
+// The configuration file's reader: the path, the lines, each setting's value.
+#include "config.h"
+
+#include <SDL_keyboard.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+namespace pc98 {
+
+namespace {
+
+const char* const settingNames[] = {"scale",        "fullscreen",     "aspect",  "help-keys",
+                                    "roll-up-keys", "roll-down-keys", "printer", "pdf-folder"};
+
+std::string trim(const std::string& s) {
+    size_t b = s.find_first_not_of(" \t\r");
+    if (b == std::string::npos) return "";
+    size_t e = s.find_last_not_of(" \t\r");
+    return s.substr(b, e - b + 1);
+}
+
+std::string lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return s;
+}
+
+// The number of single-character edits between a and b, for "did you mean".
+size_t distance(const std::string& a, const std::string& b) {
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+std::string unknownSetting(const std::string& name) {
+    std::string msg = "unknown setting '" + name + "'";
+    const char* nearest = nullptr;
+    size_t best = 3;  // at most two edits away
+    for (const char* s : settingNames) {
+        const size_t d = distance(lower(name), s);
+        if (d < best) best = d, nearest = s;
+    }
+    if (nearest) msg += " (did you mean " + std::string(nearest) + "?)";
+    msg += "; the settings are";
+    for (const char* s : settingNames) msg += std::string(" ") + s;
+    return msg;
+}
+
+bool isNumber(const std::string& s, long lo, long hi, long* v) {
+    if (s.empty() || s.size() > 9) return false;
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    *v = std::strtol(s.c_str(), nullptr, 10);
+    return *v >= lo && *v <= hi;
+}
+
+// A folder or file: absolute, or under the home folder with "~/".
+bool userPath(const std::string& value, std::string* path, std::string* why) {
+    if (value[0] == '/') {
+        *path = value;
+        return true;
+    }
+    if (value == "~" || value.compare(0, 2, "~/") == 0) {
+        const char* home = std::getenv("HOME");
+        if (!home || home[0] != '/') {
+            *why = "'" + value + "' starts with ~, and HOME is not set";
+            return false;
+        }
+        *path = std::string(home) + value.substr(1);
+        return true;
+    }
+    *why = "'" + value + "' is neither an absolute path nor one starting with ~/";
+    return false;
+}
+
+}  // namespace
+
+bool config_key(const std::string& name, int* keycode) {
+    const SDL_Keycode k = SDL_GetKeyFromName(name.c_str());
+    if (k == SDLK_UNKNOWN || k == SDLK_F12) return false;  // F12 writes snapshots
+    if (k == SDLK_DELETE) {
+        *keycode = k;
+        return true;
+    }
+    // Keys with a character (letters, digits, Return, Space, ...) have codes
+    // without the scancode bit; so have none of the keys below, which type or
+    // change what others type.
+    if (!(k & SDLK_SCANCODE_MASK)) return false;
+    // These codes are their scancodes with the bit set (no keyboard map needed).
+    const SDL_Scancode sc = SDL_Scancode(k & ~SDLK_SCANCODE_MASK);
+    const bool keypad = (sc >= SDL_SCANCODE_KP_DIVIDE && sc <= SDL_SCANCODE_KP_PERIOD) ||
+                        (sc >= SDL_SCANCODE_KP_EQUALS && sc <= SDL_SCANCODE_KP_EQUALS) ||
+                        (sc >= SDL_SCANCODE_KP_COMMA && sc <= SDL_SCANCODE_KP_EQUALSAS400) ||
+                        (sc >= SDL_SCANCODE_KP_00 && sc <= SDL_SCANCODE_KP_HEXADECIMAL);
+    const bool modifier = (sc >= SDL_SCANCODE_LCTRL && sc <= SDL_SCANCODE_RGUI) || sc == SDL_SCANCODE_MODE ||
+                          sc == SDL_SCANCODE_CAPSLOCK || sc == SDL_SCANCODE_NUMLOCKCLEAR;
+    if (keypad || modifier) return false;
+    *keycode = k;
+    return true;
+}
+
+std::string config_path() {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg && xdg[0] == '/') return std::string(xdg) + "/kenpo/kenpo.conf";
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/') return std::string(home) + "/.config/kenpo/kenpo.conf";
+    return "";
+}
+
+ConfigFile parse_config(const std::string& text, const std::string& name, std::vector<std::string>* problems) {
+    ConfigFile cfg;
+    std::istringstream in(text);
+    std::string raw;
+    int lineNo = 0;
+    // The line each setting was last given on, to name a setting given twice.
+    int givenAt[sizeof settingNames / sizeof *settingNames] = {};
+    while (std::getline(in, raw)) {
+        ++lineNo;
+        const std::string line = trim(raw);
+        if (line.empty() || line[0] == '#') continue;
+        auto problem = [&](const std::string& msg) {
+            problems->push_back(name + ":" + std::to_string(lineNo) + ": " + msg);
+        };
+        const size_t eq = line.find('=');
+        if (eq == std::string::npos) {
+            problem("'" + line + "' is not a setting: write NAME = VALUE");
+            continue;
+        }
+        const std::string key = trim(line.substr(0, eq));
+        const std::string value = trim(line.substr(eq + 1));
+        int index = -1;
+        for (int i = 0; i < int(sizeof settingNames / sizeof *settingNames); ++i)
+            if (key == settingNames[i]) index = i;
+        if (index < 0) {
+            problem(key.empty() ? "a value without a setting's name before '='" : unknownSetting(key));
+            continue;
+        }
+        auto bad = [&](const std::string& why) { problem("bad value for " + key + ": " + why + "; the default is used"); };
+        if (value.empty()) {
+            bad("it is empty");
+            continue;
+        }
+        if (givenAt[index])
+            problem(key + " is given again (first on line " + std::to_string(givenAt[index]) + "); this line counts");
+        givenAt[index] = lineNo;
+
+        long n = 0;
+        if (key == "scale") {
+            if (isNumber(value, 1, 16, &n)) cfg.scale = int(n);
+            else { cfg.scale.reset(); bad("'" + value + "' is not a whole number 1 ... 16"); }
+        } else if (key == "fullscreen") {
+            const std::string v = lower(value);
+            if (v == "yes" || v == "true" || v == "on") cfg.fullscreen = true;
+            else if (v == "no" || v == "false" || v == "off") cfg.fullscreen = false;
+            else { cfg.fullscreen.reset(); bad("'" + value + "' is not yes or no"); }
+        } else if (key == "aspect") {
+            const std::string v = lower(value);
+            if (v == "square") cfg.aspect = Aspect::Square;
+            else if (v == "4:3") cfg.aspect = Aspect::Stretched;
+            else { cfg.aspect.reset(); bad("'" + value + "' is not square or 4:3"); }
+        } else if (key == "help-keys" || key == "roll-up-keys" || key == "roll-down-keys") {
+            auto& slot = key == "help-keys" ? cfg.helpKeys : key == "roll-up-keys" ? cfg.rollUpKeys : cfg.rollDownKeys;
+            slot.reset();
+            std::vector<std::string> keys;
+            std::string word, why;
+            // Names are separated by blanks or commas.
+            std::string spaced = value;
+            for (char& c : spaced)
+                if (c == ',') c = ' ';
+            std::istringstream list(spaced);
+            while (list >> word) {
+                int code = 0;
+                if (!config_key(word, &code)) {
+                    why = "'" + word + "' is not a key that can be given (function keys but F12, Home, End, PageUp, "
+                          "PageDown, Insert, Delete, the arrows, Pause, PrintScreen, ScrollLock, Menu, ...)";
+                    break;
+                }
+                // A key given for another of the three keys in this file.
+                for (auto* other : {&cfg.helpKeys, &cfg.rollUpKeys, &cfg.rollDownKeys}) {
+                    if (other == &slot || !*other) continue;
+                    for (const std::string& o : **other) {
+                        int oc = 0;
+                        if (config_key(o, &oc) && oc == code)
+                            why = "'" + word + "' is already one of the " +
+                                  (other == &cfg.helpKeys ? "help-keys" : other == &cfg.rollUpKeys ? "roll-up-keys" : "roll-down-keys");
+                    }
+                }
+                if (!why.empty()) break;
+                keys.push_back(word);
+            }
+            if (why.empty() && keys.empty()) why = "no key is named";
+            if (why.empty()) slot = keys;
+            else bad(why);
+        } else if (key == "printer") {
+            // A command as it is; a file, like the PDF folder, by an absolute path,
+            // since the programs run in a folder of their own.
+            std::string path, why;
+            if (value[0] == '|') {
+                if (trim(value.substr(1)).empty()) { cfg.printer.reset(); bad("'|' names no command"); }
+                else cfg.printer = value;
+            } else if (userPath(value, &path, &why)) cfg.printer = path;
+            else { cfg.printer.reset(); bad(why); }
+        } else {  // pdf-folder
+            std::string path, why;
+            if (userPath(value, &path, &why)) cfg.pdfFolder = path;
+            else { cfg.pdfFolder.reset(); bad(why); }
+        }
+    }
+    return cfg;
+}
+
+ConfigFile read_config(const std::string& path, std::vector<std::string>* problems) {
+    if (path.empty()) return {};
+    auto unreadable = [&](const std::string& why) {
+        problems->push_back(path + ": cannot be read: " + why + "; the defaults are used");
+        return ConfigFile{};
+    };
+    // O_NONBLOCK: a FIFO of that name must not wait for a writer.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return errno == ENOENT ? ConfigFile{} : unreadable(std::strerror(errno));
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return unreadable("not a regular file");
+    }
+    std::string text;
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int err = errno;
+            ::close(fd);
+            return unreadable(std::strerror(err));
+        }
+        if (n == 0) break;
+        text.append(buf, size_t(n));
+    }
+    ::close(fd);
+    return parse_config(text, path, problems);
+}
+
+}  // namespace pc98

@@ -1,0 +1,45 @@
+// The configuration file: what a learner sets once for the window, the keys and
+// printing, in $XDG_CONFIG_HOME/kenpo/kenpo.conf (else ~/.config/kenpo/kenpo.conf).
+//
+// One setting a line, NAME = VALUE; a line whose first non-blank character is '#'
+// is a comment, as is an empty line. A setting with a problem is named with the
+// file and the line, and keeps its default.
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pc98 {
+
+enum class Aspect { Square, Stretched };  // Stretched: 4:3, 400 rows shown as 480
+
+// What a file sets; a setting it does not set (or sets wrongly) is empty.
+struct ConfigFile {
+    std::optional<int> scale;                    // scale = 1 ... 16
+    std::optional<bool> fullscreen;              // fullscreen = yes | no
+    std::optional<Aspect> aspect;                // aspect = square | 4:3
+    std::optional<std::vector<std::string>> helpKeys;      // help-keys = End F11
+    std::optional<std::vector<std::string>> rollUpKeys;    // roll-up-keys = PageDown
+    std::optional<std::vector<std::string>> rollDownKeys;  // roll-down-keys = PageUp
+    std::optional<std::string> printer;          // printer = FILE | |COMMAND
+    std::optional<std::string> pdfFolder;        // pdf-folder = DIR
+};
+
+// The file's path: $XDG_CONFIG_HOME/kenpo/kenpo.conf when XDG_CONFIG_HOME is an
+// absolute path, else $HOME/.config/kenpo/kenpo.conf; "" when neither is known.
+std::string config_path();
+
+// Parses the text of the file called name. Each problem is one message
+// "NAME:LINE: ..." in problems.
+ConfigFile parse_config(const std::string& text, const std::string& name, std::vector<std::string>* problems);
+
+// Reads and parses the file at path. A missing file sets nothing and is no
+// problem; one that cannot be read is one.
+ConfigFile read_config(const std::string& path, std::vector<std::string>* problems);
+
+// A key of today's keyboard by its name (SDL's names, any case: End, F11,
+// PageDown, Insert, Pause, ...): true with its key code when it is a key that
+// types no character and is none of the keys the window keeps for itself.
+bool config_key(const std::string& name, int* keycode);
+
+}  // namespace pc98
