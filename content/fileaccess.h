@@ -3,6 +3,8 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // How a store file is opened. The courseware and the inspecting tools read only;
 // only the tools that write a course ask for write access.
@@ -23,6 +25,13 @@ bool writeAt(int fd, const void* buffer, size_t n, int64_t offset);
 int64_t fileSizeOf(int fd);
 
 void closeStoreFile(int& fd);
+
+// Files held in memory. While a path is mapped, openStoreFile of exactly that path
+// opens the buffer instead of a file: reads, writes and the size go to it, a write
+// past its end makes it longer, and a file opened read-only refuses writes. The
+// fuzz targets feed the readers this way, with no file per input. The buffer must
+// outlive the mapping; mapping nullptr removes one.
+void mapMemoryFile(const std::string& path, std::vector<uint8_t>* bytes);
 
 // Little-endian fields.
 inline int16_t getLe16(const uint8_t* p) { return static_cast<int16_t>(p[0] | (p[1] << 8)); }

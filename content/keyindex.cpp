@@ -152,7 +152,7 @@ void wrstart(bool withRoot = true) {
 
 int32_t getnode() {
     if (keyIndex.freeHead == kNoNode) {
-        const off_t end = keyIndex.file < 0 ? -1 : ::lseek(keyIndex.file, 0, SEEK_END);
+        const int64_t end = fileSizeOf(keyIndex.file);
         if (end < 0 || end > INT32_MAX - kMaxNodeBytes) contentFatal("fseek in getnode");
         IndexNode blank;
         for (int32_t& c : blank.child) c = kNoNode;

@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string_view>
 #include <unordered_set>
 
@@ -142,15 +140,15 @@ CheckResult checkCourse(const std::string& db, const std::string& idx, const std
     IndexScan scan;
     bool haveIndex = false;
     {
-        std::ifstream in(idx, std::ios::binary);
-        const std::string why = openProblem(idx);
-        if (!why.empty() || !in) {
+        int fd = openStoreFile(idx.c_str(), FileAccess::ReadOnly);
+        const int64_t size = fileSizeOf(fd);
+        std::vector<uint8_t> image(static_cast<size_t>(std::max<int64_t>(size, 0)));
+        const bool read = fd >= 0 && size >= 0 && readAt(fd, image.data(), image.size(), 0) == image.size();
+        closeStoreFile(fd);
+        if (!read) {
+            const std::string why = openProblem(idx);
             problems.push_back(idx + ": " + (why.empty() ? "cannot be read" : why) + " (fopen of " + idx + ")");
         } else {
-            std::ostringstream content;
-            content << in.rdbuf();
-            const std::string s = content.str();
-            const std::vector<uint8_t> image(s.begin(), s.end());
             std::vector<std::string> found;
             scanIndexImage(image, 4, scan, found);
             for (const std::string& m : found) problems.push_back(idx + ": " + m);

@@ -23,6 +23,11 @@ ThrowingReporter::ThrowingReporter() : saved(failureReporter()) { setFailureRepo
 ThrowingReporter::~ThrowingReporter() { setFailureReporter(saved == defaultFailureReporter ? nullptr : saved); }
 
 std::string openProblem(const std::string& path) {
+    int store = openStoreFile(path.c_str(), FileAccess::ReadOnly);
+    if (store >= 0) {
+        closeStoreFile(store);
+        return "";
+    }
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) return std::strerror(errno);
     if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
