@@ -2,8 +2,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <iconv.h>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -103,7 +105,25 @@ bool utf8ToSjis(std::string_view utf8, std::string& sjis, size_t* badOffset) {
     return true;
 }
 
-bool sjisCharToUtf8(const uint8_t* bytes, int length, std::string& utf8, bool* exact) {
+namespace {
+
+// One character's conversion, made once: the readers of a course convert the
+// same few thousand characters again and again, each through iconv twice.
+struct CharConversion {
+    uint8_t state = 0;  // 0 not yet made, 1 no Unicode form, 2 made
+    bool exact = false;
+    uint8_t length = 0;
+    char utf8[6] = {};
+};
+
+CharConversion* cachedConversion(const uint8_t* bytes, int length) {
+    static std::vector<CharConversion> cache;
+    if (length != 1 && length != 2) return nullptr;
+    if (cache.empty()) cache.resize(256 + 65536);
+    return &cache[length == 1 ? bytes[0] : 256 + (static_cast<size_t>(bytes[0]) << 8 | bytes[1])];
+}
+
+bool convertSjisChar(const uint8_t* bytes, int length, std::string& utf8, bool* exact) {
     if (exact) *exact = false;
     iconv_t cd = fromSjis();
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
@@ -122,6 +142,27 @@ bool sjisCharToUtf8(const uint8_t* bytes, int length, std::string& utf8, bool* e
         *exact = utf8ToSjis(result, back) && back == std::string(inBuf, static_cast<size_t>(length));
     }
     utf8 += result;
+    return true;
+}
+
+}  // namespace
+
+bool sjisCharToUtf8(const uint8_t* bytes, int length, std::string& utf8, bool* exact) {
+    CharConversion* c = cachedConversion(bytes, length);
+    if (!c) return convertSjisChar(bytes, length, utf8, exact);
+    if (c->state == 0) {
+        std::string made;
+        bool madeExact = false;
+        const bool ok = convertSjisChar(bytes, length, made, &madeExact);
+        if (ok && made.size() > sizeof c->utf8) return convertSjisChar(bytes, length, utf8, exact);
+        c->state = ok ? 2 : 1;
+        c->exact = madeExact;
+        c->length = static_cast<uint8_t>(made.size());
+        if (ok) std::memcpy(c->utf8, made.data(), made.size());
+    }
+    if (exact) *exact = c->state == 2 && c->exact;
+    if (c->state != 2) return false;
+    utf8.append(c->utf8, c->length);
     return true;
 }
 

@@ -512,12 +512,17 @@ std::string lower(std::string s) {
 
 std::string nearestName(const std::string& name, const std::vector<std::string>& names) {
     const std::string n = lower(name);
+    const size_t allowed = n.size() <= 4 ? 1 : n.size() <= 8 ? 2 : 3;
     std::string best;
     size_t bestDistance = SIZE_MAX;
     bool tie = false;
     for (const std::string& candidate : names) {
         const std::string c = lower(candidate);
-        size_t d = editDistance(n, c);
+        // The distance is at least the difference of the lengths: a name much
+        // longer or shorter is never meant (and a long one would cost its length
+        // times the candidate's).
+        const size_t apart = n.size() > c.size() ? n.size() - c.size() : c.size() - n.size();
+        size_t d = apart > allowed ? apart : editDistance(n, c);
         if (n.size() >= 3 && c.compare(0, n.size(), n) == 0) d = std::min<size_t>(d, 1);  // the start of a name
         if (d < bestDistance) {
             best = candidate;
@@ -527,7 +532,6 @@ std::string nearestName(const std::string& name, const std::vector<std::string>&
             tie = true;
         }
     }
-    const size_t allowed = n.size() <= 4 ? 1 : n.size() <= 8 ? 2 : 3;
     return bestDistance <= allowed && !tie ? best : "";
 }
 

@@ -99,36 +99,43 @@ void writeEntries(const std::vector<SourceEntry>& entries) {
     }
 }
 
-// The files of one build, written into a fresh folder inside OUT and moved into
-// place at the end, so that a failure leaves OUT as it was.
-bool writeInto(const CourseSource& course, const std::string& work, const std::string& outDir, std::string& error) {
-    namespace fs = std::filesystem;
-    const auto path = [&](const char* name) { return (fs::path(work) / name).string(); };
-    const auto shown = [&](const char* name) { return (fs::path(outDir) / name).string(); };
+// The name a file of a build in memory has while the store modules write it.
+std::string memoryName(const char* file) { return std::string("coursetool-build:") + file; }
 
+}  // namespace
+
+bool buildCourseImages(const CourseSource& course, CourseImages& images, std::string& error) {
+    images = CourseImages{};
     // Text database.
     const std::vector<const SourceText*> order = textsInIndexOrder(course);
-    std::vector<uint8_t> image = textDatabaseHeader(course);
+    images.db = textDatabaseHeader(course);
     std::vector<int32_t> firstBlocks;
     for (const SourceText* t : order) {
-        if ((image.size() - kTcHeaderSize) / kTextBlockSize > 19000000) {
+        if ((images.db.size() - kTcHeaderSize) / kTextBlockSize > 19000000) {
             error = "the texts need more blocks than a database can address";
             return false;
         }
-        firstBlocks.push_back(appendTextBlocks(image, t->stream, t->value, course.scrambleOffset));
+        firstBlocks.push_back(appendTextBlocks(images.db, t->stream, t->value, course.scrambleOffset));
     }
-    if (!writeWholeFile(path("k38text.dat"), image, shown("k38text.dat"), error)) return false;
 
-    const StoreFiles named{shown("k38text.dat"), shown("k38text.idx"), shown("k38cntnt.mai"), shown("k38cntnt.apd")};
+    // The key index and the content files, written by the store's own modules
+    // into files held in memory.
+    const std::string idx = memoryName("k38text.idx");
+    const std::string mai = memoryName("k38cntnt.mai");
+    const std::string apd = memoryName("k38cntnt.apd");
+    images.idx.assign(kStartRecordSize, 0xFF);  // an empty index: no root, no free node
+    mapMemoryFile(idx, &images.idx);
+    mapMemoryFile(mai, &images.mai);
+    mapMemoryFile(apd, &images.apd);
     ThrowingReporter reporter;
     const FileAccess savedAccess = keyIndex.access;
     const bool savedCreate = keyIndex.createMissing;
+    bool ok = true;
     try {
         // Key index, built by the index module's own insertion.
         keyIndex.access = FileAccess::ReadWrite;
-        keyIndex.createMissing = true;
-        const std::string indexPath = path("k38text.idx");
-        setIndexPath(indexPath.c_str());
+        keyIndex.createMissing = false;
+        setIndexPath(idx.c_str());
         setIndexKeyLength(0, 4);
         indexOp('O', nullptr, 0, 0);
         for (size_t i = 0; i < order.size(); ++i) {
@@ -137,13 +144,8 @@ bool writeInto(const CourseSource& course, const std::string& work, const std::s
             indexOp('I', key, firstBlocks[i], 0);
         }
         indexOp('C', nullptr, 0, 0);
-        keyIndex.access = savedAccess;
-        keyIndex.createMissing = savedCreate;
 
-        // Content files: created empty, then written record by record.
-        const std::string mai = path("k38cntnt.mai");
-        const std::string apd = path("k38cntnt.apd");
-        if (!writeWholeFile(mai, {}, named.mai, error) || !writeWholeFile(apd, {}, named.apd, error)) return false;
+        // Content files: written record by record.
         openContentFiles(mai.c_str(), apd.c_str(), FileAccess::ReadWrite);
         selectContentFile(MainContentFile);
         writeEntries(course.mainEntries);
@@ -151,26 +153,49 @@ bool writeInto(const CourseSource& course, const std::string& work, const std::s
         writeEntries(course.apdEntries);
         closeContentFiles();
     } catch (const StoreFailure& f) {
-        error = describeStoreFailure(f, named, true);
+        error = "course files in memory: " + (f.error ? std::string(std::strerror(f.error)) : std::string("cannot be written")) +
+                " (" + f.text + ")";
         try {
             indexOp('C', nullptr, 0, 0);
         } catch (const StoreFailure&) {
         }
         closeContentFiles();
-        keyIndex.access = savedAccess;
-        keyIndex.createMissing = savedCreate;
-        return false;
+        ok = false;
     }
+    keyIndex.access = savedAccess;
+    keyIndex.createMissing = savedCreate;
+    mapMemoryFile(idx, nullptr);
+    mapMemoryFile(mai, nullptr);
+    mapMemoryFile(apd, nullptr);
+    if (!ok) return false;
 
-    if (course.hasPrologue) {
-        std::vector<uint8_t> prologue;
-        for (const std::string& line : course.prologue) {
-            prologue.insert(prologue.end(), line.begin(), line.end());
-            prologue.push_back('\r');
-            prologue.push_back('\n');
-        }
-        if (!writeWholeFile(path("CONSTTN.DAT"), prologue, shown("CONSTTN.DAT"), error)) return false;
+    images.hasPrologue = course.hasPrologue;
+    for (const std::string& line : course.prologue) {
+        images.prologue.insert(images.prologue.end(), line.begin(), line.end());
+        images.prologue.push_back('\r');
+        images.prologue.push_back('\n');
     }
+    return true;
+}
+
+namespace {
+
+// The files of one build, written into a fresh folder inside OUT and moved into
+// place at the end, so that a failure leaves OUT as it was.
+bool writeInto(const CourseSource& course, const std::string& work, const std::string& outDir, std::string& error) {
+    namespace fs = std::filesystem;
+    const auto path = [&](const char* name) { return (fs::path(work) / name).string(); };
+    const auto shown = [&](const char* name) { return (fs::path(outDir) / name).string(); };
+
+    CourseImages images;
+    if (!buildCourseImages(course, images, error)) return false;
+    if (!writeWholeFile(path("k38text.dat"), images.db, shown("k38text.dat"), error) ||
+        !writeWholeFile(path("k38text.idx"), images.idx, shown("k38text.idx"), error) ||
+        !writeWholeFile(path("k38cntnt.mai"), images.mai, shown("k38cntnt.mai"), error) ||
+        !writeWholeFile(path("k38cntnt.apd"), images.apd, shown("k38cntnt.apd"), error))
+        return false;
+    if (images.hasPrologue && !writeWholeFile(path("CONSTTN.DAT"), images.prologue, shown("CONSTTN.DAT"), error))
+        return false;
 
     std::vector<const char*> names = {"k38text.dat", "k38text.idx", "k38cntnt.mai", "k38cntnt.apd"};
     if (course.hasPrologue) names.push_back("CONSTTN.DAT");

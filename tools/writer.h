@@ -21,6 +21,18 @@ std::vector<uint8_t> textDatabaseHeader(const CourseSource& course);
 // byte order of packKey32), which is the order the database stores them in.
 std::vector<const SourceText*> textsInIndexOrder(const CourseSource& course);
 
+// The bytes of the course files.
+struct CourseImages {
+    std::vector<uint8_t> db, idx, mai, apd;
+    bool hasPrologue = false;
+    std::vector<uint8_t> prologue;  // CONSTTN.DAT, when hasPrologue
+};
+
+// Makes the course files in memory, the key index and the content files through
+// the store's own modules. False with a message when the texts need more blocks
+// than a database can address.
+bool buildCourseImages(const CourseSource& course, CourseImages& images, std::string& error);
+
 // Writes OUT/k38text.dat, k38text.idx, k38cntnt.mai, k38cntnt.apd and, when the
 // source has a prologue, CONSTTN.DAT (Shift-JIS, CR LF). The same source always
 // gives the same bytes. False with a message when a file cannot be written.

@@ -433,6 +433,37 @@ TEST(Source, WhatSourceCannotExpressIsNoted) {
     }
 }
 
+TEST(ShiftJis, ASecondConversionOfACharacterGivesTheFirstOnesResult) {
+    // Single bytes, and whole rows of double-byte codes: JIS symbols, NEC row 13,
+    // kanji, the IBM extensions and an unassigned lead.
+    std::vector<std::vector<uint8_t>> codes;
+    for (int b = 0; b < 0x100; ++b) codes.push_back({static_cast<uint8_t>(b)});
+    for (int lead : {0x81, 0x87, 0x88, 0x9F, 0xEA, 0xFA, 0xFC})
+        for (int trail = 0x30; trail <= 0xFF; ++trail) codes.push_back({static_cast<uint8_t>(lead), static_cast<uint8_t>(trail)});
+    int converted = 0;
+    for (const std::vector<uint8_t>& code : codes) {
+        const int length = static_cast<int>(code.size());
+        std::string first = "x";
+        std::string second = "y";
+        bool firstExact = true;
+        bool secondExact = false;
+        const bool ok = sjisCharToUtf8(code.data(), length, first, &firstExact);
+        EXPECT_EQ(sjisCharToUtf8(code.data(), length, second, &secondExact), ok) << std::hex << code[0] << " " << length;
+        EXPECT_EQ(first.substr(1), second.substr(1)) << std::hex << code[0];
+        EXPECT_EQ(firstExact, secondExact) << std::hex << code[0];
+        if (!ok) {
+            EXPECT_EQ(first, "x") << "nothing appended";
+            EXPECT_FALSE(firstExact);
+        } else {
+            ++converted;
+            std::string back;
+            ASSERT_TRUE(utf8ToSjis(first.substr(1), back));
+            EXPECT_EQ(firstExact, back == std::string(code.begin(), code.end()));
+        }
+    }
+    EXPECT_GT(converted, 1000);
+}
+
 TEST(ShiftJis, CharactersOfTheCourseRoundTrip) {
     // NEC row 13 (circled numbers, Roman numerals, units, era names) and the
     // characters whose Unicode forms differ between converters.
