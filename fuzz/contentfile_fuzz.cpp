@@ -10,8 +10,12 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     installThrowingReporter();
     // The input is the main file; the mock-examination file is its second half.
-    MemoryFile mai(data, size);
-    MemoryFile apd(data + size / 2, size - size / 2);
+    static MemoryFile mai("k38cntnt.mai");
+    static MemoryFile apd("k38cntnt.apd");
+    static MemoryFile db("k38text.dat");
+    static MemoryFile idx("k38text.idx");
+    mai.fill(data, size);
+    apd.fill(data + size / 2, size - size / 2);
     try {
         openContentFiles(mai.path().c_str(), apd.path().c_str());
         for (int which : {MainContentFile, MockContentFile}) {
@@ -37,8 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     static const uint8_t emptyDb[17] = {0, 0, 0, 0, 0, 0, 0, 0, 10, 0, 0, 0, 10, 0, 1, 0, 0};
     static const uint8_t emptyIdx[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-    MemoryFile db(emptyDb, sizeof emptyDb);
-    MemoryFile idx(emptyIdx, sizeof emptyIdx);
+    db.fill(emptyDb, sizeof emptyDb);
+    idx.fill(emptyIdx, sizeof emptyIdx);
     checkCourse(db.path(), idx.path(), mai.path(), apd.path());
     return 0;
 }

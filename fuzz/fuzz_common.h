@@ -1,14 +1,13 @@
-// Shared pieces of the fuzz targets: an input as a file, and failures that throw
-// so that one run ends and the next goes on.
+// Shared pieces of the fuzz targets: inputs as store files held in memory, and
+// failures that throw so that one run ends and the next goes on.
 #pragma once
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "failure.h"
+#include "fileaccess.h"
 
 struct FuzzFailure {
     std::string text;
@@ -18,23 +17,19 @@ struct FuzzFailure {
 
 inline void installThrowingReporter() { setFailureReporter(throwFuzzFailure); }
 
-// A file in memory holding the bytes; path() names it for the readers.
+// A store file in memory under a name of its own: the readers open path() as they
+// would open a file, and reads and writes go to `bytes`. Made once per process and
+// refilled for each input, so that an input costs no system call.
 struct MemoryFile {
-    int fd = -1;
-    MemoryFile(const uint8_t* data, size_t size) {
-        fd = memfd_create("fuzz", MFD_CLOEXEC);
-        if (fd < 0) __builtin_trap();
-        size_t done = 0;
-        while (done < size) {
-            const ssize_t n = ::write(fd, data + done, size - done);
-            if (n <= 0) __builtin_trap();
-            done += static_cast<size_t>(n);
-        }
-    }
-    ~MemoryFile() {
-        if (fd >= 0) ::close(fd);
-    }
+    std::string name;
+    std::vector<uint8_t> bytes;
+    explicit MemoryFile(std::string n) : name("memory:" + std::move(n)) { mapMemoryFile(name, &bytes); }
+    ~MemoryFile() { mapMemoryFile(name, nullptr); }
     MemoryFile(const MemoryFile&) = delete;
     MemoryFile& operator=(const MemoryFile&) = delete;
-    std::string path() const { return "/proc/self/fd/" + std::to_string(fd); }
+    MemoryFile& fill(const uint8_t* data, size_t size) {
+        bytes.assign(data, data + size);
+        return *this;
+    }
+    const std::string& path() const { return name; }
 };

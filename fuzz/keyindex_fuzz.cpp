@@ -8,7 +8,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     installThrowingReporter();
-    MemoryFile file(data, size);
+    static MemoryFile file("k38text.idx");
+    file.fill(data, size);
     keyIndex.access = FileAccess::ReadOnly;
     keyIndex.createMissing = false;
     setIndexKeyLength(0, 4);
@@ -43,6 +44,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     IndexScan scan;
     std::vector<std::string> problems;
-    scanIndexImage(std::vector<uint8_t>(data, data + size), 4, scan, problems);
+    scanIndexImage(file.bytes, 4, scan, problems);
     return 0;
 }

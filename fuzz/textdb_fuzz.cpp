@@ -31,7 +31,9 @@ std::vector<uint8_t> indexFor(int32_t extraBlock) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     installThrowingReporter();
-    MemoryFile db(data, size);
+    static MemoryFile db("k38text.dat");
+    static MemoryFile index("k38text.idx");
+    db.fill(data, size);
     try {
         tcd_open(db.path().c_str());
         tc_read();
@@ -49,8 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     tcd_close();
 
-    const std::vector<uint8_t> idx = indexFor(size >= 8 ? static_cast<int32_t>(data[4] | (data[5] << 8)) : 0);
-    MemoryFile index(idx.data(), idx.size());
+    index.bytes = indexFor(size >= 8 ? static_cast<int32_t>(data[4] | (data[5] << 8)) : 0);
     checkCourse(db.path(), index.path(), "", "");
     return 0;
 }
