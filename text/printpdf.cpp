@@ -392,8 +392,12 @@ bool renderStreamPdf(const std::string& stream, PrinterCommands commands, const 
     return renderPdf(readPrinterStream(stream, commands), title, pdf, why);
 }
 
-std::string printFolder() {
-    std::string docs;
+std::string printFolder(const std::string& configured) {
+    std::string docs = configured;
+    if (!docs.empty()) {
+        while (docs.size() > 1 && docs.back() == '/') docs.pop_back();
+        return docs;
+    }
     const char* env = std::getenv("XDG_DOCUMENTS_DIR");
     if (env && *env) docs = env;
     if (docs.empty()) docs = userDirsDocuments();

@@ -18,10 +18,11 @@ bool renderPdf(const PrintedDocument& doc, const std::string& title, std::string
 bool renderStreamPdf(const std::string& stream, PrinterCommands commands, const std::string& title, std::string* pdf,
                      std::string* why);
 
-// Where saved jobs go: the folder 憲法 in the user's documents folder, which is
-// $XDG_DOCUMENTS_DIR, else the XDG_DOCUMENTS_DIR of the user's user-dirs.dirs,
-// else ~/Documents. UTF-8.
-std::string printFolder();
+// Where saved jobs go: the folder configured (the configuration file's
+// pdf-folder) when one is, else the folder 憲法 in the user's documents folder,
+// which is $XDG_DOCUMENTS_DIR, else the XDG_DOCUMENTS_DIR of the user's
+// user-dirs.dirs, else ~/Documents. UTF-8.
+std::string printFolder(const std::string& configured = "");
 
 // Saves a printer job as a PDF in folder (made, with its parents, when missing):
 // NAME.pdf, or NAME-2.pdf, NAME-3.pdf, ... when taken, never over an existing file.

@@ -317,6 +317,9 @@ TEST_F(Pdf, TheDocumentsFolderComesFromTheEnvironmentOrUserDirs) {
     std::ofstream(dir.file("cfg/user-dirs.dirs")) << "XDG_DOCUMENTS_DIR=\"$HOME/Papiere\"\n";
     setenv("XDG_CONFIG_HOME", dir.file("cfg").c_str(), 1);
     EXPECT_EQ(printFolder(), home + "/Papiere/憲法");
+    // A configured folder is taken as it is, whatever the environment says.
+    EXPECT_EQ(printFolder("/srv/prints/"), "/srv/prints");
+    EXPECT_EQ(printFolder("/"), "/");
     unsetenv("XDG_CONFIG_HOME");
     if (oldHome) setenv("HOME", savedHome.c_str(), 1);
 }
