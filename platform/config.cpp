@@ -116,6 +116,32 @@ bool config_key(const std::string& name, int* keycode) {
     return true;
 }
 
+int remap_key(const std::vector<int>& help, const std::vector<int>& rollUp, const std::vector<int>& rollDown,
+              int keycode, Key* key) {
+    struct Choice {
+        const std::vector<int>& chosen;
+        std::vector<int> byDefault;
+        Key key;
+    };
+    const Choice choices[] = {{help, {SDLK_END, SDLK_F11}, Key::Help},
+                              {rollUp, {SDLK_PAGEDOWN}, Key::RollUp},
+                              {rollDown, {SDLK_PAGEUP}, Key::RollDown}};
+    auto has = [](const std::vector<int>& v, int k) { return std::find(v.begin(), v.end(), k) != v.end(); };
+    // A key chosen wins over a default of another key.
+    for (const Choice& c : choices)
+        if (has(c.chosen, keycode)) {
+            *key = c.key;
+            return 1;
+        }
+    for (const Choice& c : choices)
+        if (has(c.byDefault, keycode)) {
+            if (!c.chosen.empty()) return 0;
+            *key = c.key;
+            return 1;
+        }
+    return -1;
+}
+
 std::string config_path() {
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
     if (xdg && xdg[0] == '/') return std::string(xdg) + "/kenpo/kenpo.conf";

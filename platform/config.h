@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "host.h"
+
 namespace pc98 {
 
 enum class Aspect { Square, Stretched };  // Stretched: 4:3, 400 rows shown as 480
@@ -41,5 +43,18 @@ ConfigFile read_config(const std::string& path, std::vector<std::string>* proble
 // PageDown, Insert, Pause, ...): true with its key code when it is a key that
 // types no character and is none of the keys the window keeps for itself.
 bool config_key(const std::string& name, int* keycode);
+
+// What a key of today's keyboard (its key code) stands for under the HELP and
+// ROLL keys chosen (empty: End and F11 for HELP, PageDown for ROLL UP, PageUp for
+// ROLL DOWN): 1 with *key when it is one of them, 0 when it was one by default
+// and a choice gave it away (it stands for nothing then), -1 when the window's
+// own key map decides.
+int remap_key(const std::vector<int>& help, const std::vector<int>& rollUp, const std::vector<int>& rollDown,
+              int keycode, Key* key);
+
+// A 4:3 picture shows the 400 rows in 480, every fifth row twice: the row of the
+// 640 x 400 picture shown on row r (0 ... 479) of the stretched one.
+constexpr int STRETCHED_H = 480;
+constexpr int stretched_source_row(int r) { return r / 6 * 5 + (r % 6 < 4 ? r % 6 : 4); }
 
 }  // namespace pc98

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <SDL_keycode.h>
+
 #include "config.h"
 
 using namespace pc98;
@@ -247,6 +249,60 @@ TEST(ConfigFile, ThePathFollowsXdgConfigHomeElseTheHomeFolder) {
         const Env home("HOME", c.home);
         EXPECT_EQ(config_path(), c.want) << (c.xdg ? c.xdg : "-") << " " << (c.home ? c.home : "-");
     }
+}
+
+TEST(ConfigKeys, TheChosenKeysReplaceTheDefaultsOfTheirKeyOnly) {
+    using V = std::vector<int>;
+    struct Case {
+        const char* what;
+        V help, rollUp, rollDown;
+        int keycode;
+        int want;   // remap_key's answer
+        Key key;    // when 1
+    };
+    const Case cases[] = {
+        {"End is HELP by default", {}, {}, {}, SDLK_END, 1, Key::Help},
+        {"F11 is HELP by default", {}, {}, {}, SDLK_F11, 1, Key::Help},
+        {"PageDown is ROLL UP by default", {}, {}, {}, SDLK_PAGEDOWN, 1, Key::RollUp},
+        {"PageUp is ROLL DOWN by default", {}, {}, {}, SDLK_PAGEUP, 1, Key::RollDown},
+        {"another key is the window's", {}, {}, {}, SDLK_INSERT, -1, Key::Help},
+        {"a chosen HELP key", {SDLK_INSERT}, {}, {}, SDLK_INSERT, 1, Key::Help},
+        {"a chosen HELP key frees End", {SDLK_INSERT}, {}, {}, SDLK_END, 0, Key::Help},
+        {"and F11", {SDLK_INSERT}, {}, {}, SDLK_F11, 0, Key::Help},
+        {"but not the ROLL keys", {SDLK_INSERT}, {}, {}, SDLK_PAGEDOWN, 1, Key::RollUp},
+        {"a chosen ROLL UP key that was HELP's", {}, {SDLK_END}, {}, SDLK_END, 1, Key::RollUp},
+        {"HELP keeps F11 then", {}, {SDLK_END}, {}, SDLK_F11, 1, Key::Help},
+        {"and PageDown is free", {}, {SDLK_END}, {}, SDLK_PAGEDOWN, 0, Key::Help},
+        {"ROLL keys swapped", {}, {SDLK_PAGEUP}, {SDLK_PAGEDOWN}, SDLK_PAGEUP, 1, Key::RollUp},
+        {"ROLL keys swapped, the other", {}, {SDLK_PAGEUP}, {SDLK_PAGEDOWN}, SDLK_PAGEDOWN, 1, Key::RollDown},
+        {"two chosen HELP keys", {SDLK_F9, SDLK_HOME}, {}, {}, SDLK_HOME, 1, Key::Help},
+    };
+    for (const Case& c : cases) {
+        Key key = Key::Esc;
+        EXPECT_EQ(remap_key(c.help, c.rollUp, c.rollDown, c.keycode, &key), c.want) << c.what;
+        if (c.want == 1) {
+            EXPECT_EQ(key, c.key) << c.what;
+        }
+    }
+}
+
+TEST(ConfigAspect, FourThreeShowsEveryFifthRowTwice) {
+    int shown[400] = {};
+    int previous = -1;
+    for (int r = 0; r < STRETCHED_H; ++r) {
+        const int src = stretched_source_row(r);
+        ASSERT_GE(src, 0);
+        ASSERT_LT(src, 400);
+        EXPECT_TRUE(src == previous || src == previous + 1) << "row " << r << " shows " << src << " after " << previous;
+        previous = src;
+        ++shown[src];
+    }
+    for (int y = 0; y < 400; ++y) EXPECT_EQ(shown[y], y % 5 == 4 ? 2 : 1) << "row " << y;
+    EXPECT_EQ(stretched_source_row(0), 0);
+    EXPECT_EQ(stretched_source_row(4), 4);
+    EXPECT_EQ(stretched_source_row(5), 4);
+    EXPECT_EQ(stretched_source_row(6), 5);
+    EXPECT_EQ(stretched_source_row(479), 399);
 }
 
 class ConfigRead : public ::testing::Test {
