@@ -1,7 +1,8 @@
 // Fuzz target: a raw printer stream as prn2pdf reads it, in both command sets and
 // in the one guessed from its first bytes. Every stream is read to its end into
 // at least one page, every character lands on the sheet inside the top and bottom
-// margins, and no byte prints more than one character.
+// margins, and no byte prints more than one character. Shift-JIS text comes out
+// as valid UTF-8.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -45,7 +46,10 @@ void checkDocument(const PrintedDocument& d, size_t size) {
             if (!std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(c.width)) fault("position not finite", &c);
             if (c.code == 0) fault("character without a code", &c);
             if (c.width <= 0) fault("character without a width", &c);
-            if (c.x < 0 || c.x + c.width > PAGE_WIDTH + 0.01) fault("character off the sheet's width", &c);
+            // A kanji's cell may be wider than the line when FS S spaces it out;
+            // it still begins on the sheet.
+            if (c.x < 0 || c.x >= PAGE_WIDTH || (!c.wide && c.x + c.width > PAGE_WIDTH + 0.01))
+                fault("character off the sheet's width", &c);
             if (c.y < TOP_MARGIN - 0.01 || c.y + LINE_PITCH > PAGE_HEIGHT - BOTTOM_MARGIN + 0.01)
                 fault("character outside the top and bottom margins", &c);
         }

@@ -4,6 +4,7 @@
 
 #include <iconv.h>
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -66,6 +67,7 @@ const SjisTable& sjisTable() {
 
 constexpr double DOT = 72.0 / 180;  // ESC/P 24-pin dot
 constexpr char32_t UNKNOWN = U'\u25A1';
+constexpr double LINE_END = 8 * 72;  // the printer's line: 8 inches from the sheet's left edge
 
 struct Reader {
     PrinterCommands commands;
@@ -75,7 +77,7 @@ struct Reader {
     double x = 0, y = TOP_MARGIN;
     double pitch = PICA_PITCH;
     double left = 0;           // x of the left margin
-    double right = 8 * 72;     // x of the right margin: an 8-inch line
+    double right = LINE_END;   // x of the right margin
     double linePitch = LINE_PITCH;
     double kanjiLeft = 0, kanjiRight = 6 * DOT;  // ESC/P kanji spacing
     bool bold = false, doubleStrike = false;
@@ -87,7 +89,7 @@ struct Reader {
     void reset() {
         pitch = commands == PrinterCommands::Nm ? ELITE_PITCH : PICA_PITCH;
         left = 0;
-        right = 8 * 72;
+        right = LINE_END;
         linePitch = LINE_PITCH;
         kanjiLeft = 0;
         kanjiRight = 6 * DOT;
@@ -147,9 +149,19 @@ struct Reader {
         }
         place(unicodeOfSjis(sjisOfJis(uint16_t(j1 << 8 | j2))), kanjiWidth(), true);
     }
+    // The margins are kept on the 8-inch line with at least one column between
+    // them; a margin command that would leave none, or put a margin past the
+    // line's end, is ignored, as the printer ignores it.
     void setLeft(double columns) {
-        left = columns * pitch;
+        const double at = columns * pitch;
+        if (at + pitch > right + 0.01) return;
+        left = at;
         if (x < left) x = left;
+    }
+    void setRight(double columns) {
+        const double at = columns * pitch;
+        if (at > LINE_END + 0.01 || at < left + pitch - 0.01) return;
+        right = at;
     }
 
     // Controls shared by both command sets; false for a byte that is no control.
@@ -162,7 +174,9 @@ struct Reader {
         case 0x08: x = x - pitch < left ? left : x - pitch; return true;
         case 0x09: {
             const double tab = 8 * pitch;
-            x = left + (int((x - left) / tab + 1e-6) + 1) * tab;
+            // In floating point: after moves far past the margin the count of tab
+            // stops would not fit an int.
+            x = left + (std::floor((x - left) / tab + 1e-6) + 1) * tab;
             return true;
         }
         default: return b < 0x20 || b == 0x7F;  // NUL, BEL, SO, SI, DC2, DC4, CAN, DEL: nothing to place
@@ -191,7 +205,7 @@ struct Reader {
         case 'A': if (op(1) >= 0) linePitch = op(1) * 72.0 / 60; return need(3);
         case 'J': if (op(1) >= 0) lineFeed(op(1) * DOT); return need(3);
         case 'l': if (op(1) >= 0) setLeft(op(1)); return need(3);
-        case 'Q': if (op(1) >= 0) right = op(1) * pitch; return need(3);
+        case 'Q': if (op(1) >= 0) setRight(op(1)); return need(3);
         case '!':
             if (op(1) >= 0) {
                 const int m = op(1);
@@ -302,7 +316,7 @@ struct Reader {
         switch (p[1]) {
         case 'c': if (n >= 3 && p[2] == '1') reset(); return need(3);
         case 'L': if (digits(2, 3, &v)) setLeft(v); return need(5);
-        case '/': if (digits(2, 3, &v)) right = v * pitch; return need(5);
+        case '/': if (digits(2, 3, &v)) setRight(v); return need(5);
         case '_': return need(3);  // line start, with its operand byte
         case '!': bold = true; return 2;
         case '"': bold = false; return 2;

@@ -16,7 +16,8 @@
 //     one line pitch (1/6 inch unless a command sets another); a line that would
 //     pass the bottom margin starts a new sheet, as a form feed does.
 //   - A character that would cross the right margin goes to the start of the next
-//     line first.
+//     line first. The line is 8 inches long: a margin command that would put a
+//     margin past its end, or leave no column between the margins, is ignored.
 // A code the reader does not know is skipped together with the operands its
 // command reference gives it; it never prints as text.
 #pragma once

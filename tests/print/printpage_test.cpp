@@ -113,6 +113,45 @@ TEST(PrintPage, NmMarginsWrapAtColumn83) {
     EXPECT_FLOAT_EQ(v[81].y, TOP_MARGIN + 2 * LINE_PITCH);
 }
 
+TEST(PrintPage, MarginsThatLeaveTheLineOrNoColumnAreIgnored) {
+    struct Case {
+        const char* what;
+        S stream;
+        PrinterCommands m;
+        double firstX;   // of "ab"'s a
+        double secondX;  // of b
+    } cases[] = {
+        {"ESC/P left margin 5, elite", INIT + S("\x1bl\x05") + "ab", ESCP, 30, 36},
+        {"ESC/P left margin past the line", INIT + S("\x1bli") + "ab", ESCP, 0, 6},
+        {"ESC/P left margin at the right one", INIT + S("\x1bQ\x0a\x1bl\x0a") + "ab", ESCP, 0, 6},
+        {"ESC/P right margin past the line", INIT + S("\x1bQ\xff\x1b$\xe0\x01") + "ab", ESCP, 0, 6},
+        {"ESC/P right margin 1 column", INIT + S("\x1bQ\x01") + "ab", ESCP, 0, 0},
+        {"ESC/P right margin left of the left one", INIT + S("\x1bl\x0a\x1bQ\x05") + "ab", ESCP, 60, 66},
+        {"NM margins 3 and 4", NM_INIT + S("\x1b/004") + "ab", NM, 18, 18},
+        {"NM left margin past the line", NM_INIT + S("\x1bL200") + "ab", NM, 18, 24},
+        {"NM right margin past the line", S("\x1b" "c1\x1b/999\x1b" "F1270") + "ab", NM, 0, 6},
+    };
+    for (const Case& c : cases) {
+        const auto v = seen(c.stream, c.m);
+        ASSERT_EQ(v.size(), 2u) << c.what;
+        EXPECT_FLOAT_EQ(v[0].x, c.firstX) << c.what;
+        EXPECT_FLOAT_EQ(v[1].x, c.secondX) << c.what;
+        for (const Seen& ch : v) EXPECT_LE(ch.x + ch.width, PAGE_WIDTH) << c.what;
+    }
+}
+
+TEST(PrintPage, ATabAfterMovesFarPastTheMarginStillWrapsTheNextCharacter) {
+    // ESC \ moves 32767/120 inch each time: five million of them, at 1/15 inch
+    // pitch, lie more tab stops away than an int can count.
+    S stream = INIT + "\x1bg";
+    for (int i = 0; i < 5000000; ++i) stream += S("\x1b\\\xff\x7f");
+    stream += "\tA";
+    const auto v = seen(stream, ESCP);
+    ASSERT_EQ(v.size(), 1u);
+    EXPECT_FLOAT_EQ(v[0].x, 0);
+    EXPECT_FLOAT_EQ(v[0].y, TOP_MARGIN + LINE_PITCH);
+}
+
 TEST(PrintPage, FormFeedsAndFullSheetsMakePages) {
     struct Case {
         S stream;
