@@ -27,7 +27,8 @@ int setPaletteEntry(int colour, int red, int green, int blue);  // shows at once
 // ------------------------------------------------------------- start-up
 
 // Starts the graphics plane with automatic detection. On failure prints the
-// reason and "Press any key to halt:", waits for a key and ends with status 1.
+// reason on standard error, then "Press any key to halt:" and waits for a key
+// when one can be pressed (a terminal), and ends with status 1.
 int initGraphics();
 
 // ------------------------------------------------------ frames and panel

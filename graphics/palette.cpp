@@ -38,9 +38,12 @@ int initGraphics() {
     pc98::initgraph(&driver, &mode, "");
     const int result = pc98::graphresult();
     if (result != pc98::grOk) {
-        pc98::term_printf("Graphics error: %s\n", pc98::grapherrormsg(result));
-        pc98::term_printf("Press any key to halt:");
-        pc98::getch();
+        pc98::term_eprintf("Graphics error: %s\n", pc98::grapherrormsg(result));
+        // The halt waits for a key only where one can be pressed.
+        if (pc98::term_key_waits()) {
+            pc98::term_eprintf("Press any key to halt:");
+            pc98::getch();
+        }
         pc98::exit(1);
     }
     return 0;

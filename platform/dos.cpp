@@ -1,6 +1,7 @@
 // DOS services of the virtual PC-98: clock, delay, random numbers, interrupt
 // vectors and the end of the program.
 #include <fcntl.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -93,13 +94,14 @@ void request_close(int status) {
     exit(status);
 }
 
-// One key from the terminal, for the last words of a program without a screen;
-// nothing is waited for when standard input is not a terminal.
+bool term_key_waits() { return vm.screenInUse || isatty(0); }
+
+// One key from the terminal, for the last words of a program without a screen
+// (their prompt is on standard error, and so is the newline after the key);
+// nothing is waited for when standard input is not a terminal. 0 when a signal
+// ended the wait.
 int terminal_key() {
-    if (!isatty(0)) {
-        std::fputc('\n', stdout);
-        return 0;
-    }
+    if (!isatty(0)) return 0;
     termios old{}, raw{};
     tcgetattr(0, &old);
     raw = old;
@@ -107,10 +109,20 @@ int terminal_key() {
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     tcsetattr(0, TCSANOW, &raw);
+    // SIGINT and SIGTERM end the wait too: their handler only sets a flag, and a
+    // read would be restarted after it.
     unsigned char c = 0;
-    ssize_t n = ::read(0, &c, 1);
+    ssize_t n = 0;
+    for (;;) {
+        pollfd in{0, POLLIN, 0};
+        if (signalled) break;
+        if (::poll(&in, 1, 100) > 0) {
+            n = ::read(0, &c, 1);
+            break;
+        }
+    }
     tcsetattr(0, TCSANOW, &old);
-    std::fputc('\n', stdout);
+    std::fputc('\n', stderr);
     return n == 1 ? c : 0;
 }
 

@@ -18,6 +18,10 @@ enum class Key {
     CtrlF1, CtrlF2, CtrlF3, CtrlF4, CtrlF5, CtrlF6, CtrlF7, CtrlF8, CtrlF9, CtrlF10,
 };
 bool key_from_name(const std::string& name, Key* key);
+std::string key_names();  // every name key_from_name accepts, for messages
+// "unknown key 'X'", a hint when X is a keyboard's name for a PC-98 key or a
+// name in another case, and the names accepted.
+std::string unknown_key_message(const std::string& name);
 
 // Input into the machine.
 void press_key(Key k);
@@ -72,7 +76,8 @@ bool write_png(const std::string& path, const uint32_t* pixels, int w, int h);
 bool headless_parse(const std::string& text, const std::string& name, std::string* err);
 void headless_install();               // makes the headless host current
 unsigned headless_bell_count();
-// The line of the first step other than a wait that has not run, 0 when none.
+// The line of the first step other than a wait that has not run; 0 when none,
+// and when a failed step (an expect, a snapshot) has ended the run.
 int headless_unrun_step();
 const std::string& headless_script_name();
 // What happens when the script has run out and the program, after one more poll

@@ -37,6 +37,7 @@ struct Script {
     int unseenPolls = 0;
     unsigned bells = 0;
     bool over = false;       // the script has run out; the program ends at its next poll
+    bool failed = false;     // a step failed and ended the run: it is no step left unrun
     void (*onEnd)() = nullptr;
 } sc;
 
@@ -79,7 +80,7 @@ bool parseLine(const std::string& raw, int lineNo, Step* st, std::string* err) {
     if (word == "key") {
         st->op = Op::Key;
         if (!need(1, 2)) return false;
-        if (!key_from_name(args[0], &st->key)) { *err = "unknown key '" + args[0] + "'"; return false; }
+        if (!key_from_name(args[0], &st->key)) { *err = unknown_key_message(args[0]); return false; }
         if (args.size() == 2 && (!parseInt(args[1], &st->count) || st->count < 1)) { *err = "bad count '" + args[1] + "'"; return false; }
     } else if (word == "type") {
         st->op = Op::Type;
@@ -127,13 +128,16 @@ bool parseLine(const std::string& raw, int lineNo, Step* st, std::string* err) {
 
 void expectFailed(const Step& st) {
     std::string base = "fail-" + std::to_string(st.line);
-    write_snapshot(options.snapDir, base, nullptr);
+    std::string why;
+    const bool snapped = write_snapshot(options.snapDir, base, &why);
     // The actual row from the wanted column to the end of the row, so that a text
     // that has moved along it shows where it went.
     std::string got = text_row_utf8(st.b, st.a);
     while (!got.empty() && got.back() == ' ') got.pop_back();
     std::fprintf(stderr, "%s:%d: expect failed at column %d, row %d\n  wanted: %s\n  actual: %s\n", sc.name.c_str(),
                  st.line, st.a, st.b, st.text.c_str(), got.c_str());
+    if (!snapped) std::fprintf(stderr, "  (no picture of it: %s)\n", why.c_str());
+    sc.failed = true;
     exit(4);
 }
 
@@ -176,6 +180,7 @@ bool runSteps() {
             std::string why;
             if (!write_snapshot(options.snapDir, st.text, &why)) {
                 std::fprintf(stderr, "%s:%d: %s\n", sc.name.c_str(), st.line, why.c_str());
+                sc.failed = true;
                 exit(2);
             }
             ++sc.next;
@@ -259,9 +264,19 @@ bool headless_parse(const std::string& text, const std::string& name, std::strin
         if (!line.empty() && line.back() == '\r') line.pop_back();
         size_t p = line.find_first_not_of(" \t");
         if (p == std::string::npos || line[p] == '#') continue;
+        line = line.substr(p);
+        // On every step but those whose text is the rest of the line, a '#' after a
+        // blank starts a comment.
+        const std::string word = line.substr(0, line.find_first_of(" \t"));
+        if (word != "type" && word != "expect")
+            for (size_t h = line.find('#'); h != std::string::npos; h = line.find('#', h + 1))
+                if (line[h - 1] == ' ' || line[h - 1] == '\t') {
+                    line.erase(h);
+                    break;
+                }
         Step st;
         std::string why;
-        if (!parseLine(line.substr(p), lineNo, &st, &why)) {
+        if (!parseLine(line, lineNo, &st, &why)) {
             *err = name + ":" + std::to_string(lineNo) + ": " + why;
             return false;
         }
@@ -278,6 +293,7 @@ void headless_install() {
 unsigned headless_bell_count() { return sc.bells; }
 
 int headless_unrun_step() {
+    if (sc.failed) return 0;
     for (size_t i = sc.next; i < sc.steps.size(); ++i)
         if (sc.steps[i].op != Op::Wait) return sc.steps[i].line;
     return 0;

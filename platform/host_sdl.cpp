@@ -73,10 +73,14 @@ void snapshot() {
         struct stat st;
         if (::stat(path.c_str(), &st) == 0) continue;
         std::string why;
-        if (!write_snapshot(options.snapDir, name, &why)) std::fprintf(stderr, "snapshot: %s\n", why.c_str());
-        else std::fprintf(stderr, "snapshot: %s\n", path.c_str());
+        if (!write_snapshot(options.snapDir, name, &why))
+            std::fprintf(stderr, "%s: no snapshot: %s\n", sdl.title.c_str(), why.c_str());
+        else
+            std::fprintf(stderr, "%s: snapshot %s\n", sdl.title.c_str(), path.c_str());
         return;
     }
+    std::fprintf(stderr, "%s: no snapshot: snap-0001 ... snap-9999 exist in %s\n", sdl.title.c_str(),
+                 options.snapDir.c_str());
 }
 
 bool specialKey(const SDL_Keysym& ks) {
@@ -194,6 +198,24 @@ void pause(unsigned ms) {
     sdl.nextPoll = nowMs();
 }
 
+// The largest scale up to the one asked for whose window fits the desktop's usable
+// area (the screen less panels and docks); a smaller one is said on standard error.
+int fittingScale(int asked) {
+    if (options.fullscreen) return asked;
+    SDL_Rect area{};
+    if (SDL_GetDisplayUsableBounds(0, &area) != 0 || area.w <= 0 || area.h <= 0) {
+        SDL_DisplayMode mode{};
+        if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return asked;
+        area.w = mode.w;
+        area.h = mode.h;
+    }
+    const int fits = std::max(1, std::min(area.w / GFX_W, area.h / GFX_H));
+    if (fits >= asked) return asked;
+    std::fprintf(stderr, "%s: a window of --scale %d (%d x %d) is larger than the screen (%d x %d): scale %d\n",
+                 sdl.title.c_str(), asked, GFX_W * asked, GFX_H * asked, area.w, area.h, fits);
+    return fits;
+}
+
 bool openDisplay(std::string* why) {
     // Without a desktop session SDL would fall back to drivers that show nothing
     // to anyone; say so instead.
@@ -220,7 +242,7 @@ bool openDisplay(std::string* why) {
         SDL_Quit();
         return false;
     }
-    int scale = options.scale;
+    int scale = fittingScale(options.scale);
     Uint32 flags = SDL_WINDOW_RESIZABLE | (options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     sdl.window = SDL_CreateWindow(sdl.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, GFX_W * scale,
                                   GFX_H * scale, flags);

@@ -66,6 +66,9 @@ int con_printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // out-of-memory message): always to the terminal, where the user can still read them.
 int term_printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));  // stdout
 int term_eprintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));  // stderr
+// Whether getch waits for a key someone can press: the screen's keyboard, or
+// without a screen a terminal on standard input (otherwise getch returns 0 at once).
+bool term_key_waits();
 
 // ------------------------------------------------------------ graphics plane
 constexpr int DETECT = 0;

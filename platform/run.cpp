@@ -1,4 +1,5 @@
 // Program entry: the common options, the choice of host, signals.
+#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -64,7 +65,7 @@ void usage(const ProgramInfo& info) {
         "  --printer TARGET      printer output: a file (each job appended), or |COMMAND\n"
         "                        (one run of the command per job); without it the\n"
         "                        program saves each job itself (the courseware: a PDF)\n"
-        "  --help, --version\n\n%s",
+        "  -h, --help, --version\n\n%s",
         info.name, *info.synopsis ? " " : "", info.synopsis, info.summary, keyMapText);
 }
 
@@ -92,6 +93,40 @@ bool key_from_name(const std::string& name, Key* key) {
     return false;
 }
 
+std::string key_names() {
+    std::string s;
+    for (const auto& k : keyNames) s += std::string(k.name) + " ";
+    return s + "F1 ... F10 ShiftF1 ... ShiftF10 CtrlF1 ... CtrlF10";
+}
+
+std::string unknown_key_message(const std::string& name) {
+    // Today's keyboard names, and names in another case, point to the PC-98 name.
+    static const KeyName today[] = {
+        {"Enter", Key::Return}, {"Escape", Key::Esc}, {"Backspace", Key::BS}, {"PageDown", Key::RollUp},
+        {"PageUp", Key::RollDown}, {"Insert", Key::Ins}, {"Delete", Key::Del}, {"End", Key::Help},
+        {"F11", Key::Help}, {"Pause", Key::Stop},
+    };
+    auto lower = [](std::string t) {
+        for (char& c : t) c = (char)std::tolower((unsigned char)c);
+        return t;
+    };
+    std::string meant;
+    for (const auto& k : today)
+        if (lower(name) == lower(k.name))
+            for (const auto& p : keyNames)
+                if (p.key == k.key) meant = p.name;
+    if (meant.empty()) {
+        for (const auto& k : keyNames)
+            if (lower(name) == lower(k.name)) meant = k.name;
+        for (int i = 1; i <= 10 && meant.empty(); ++i)
+            for (const char* prefix : {"F", "ShiftF", "CtrlF"})
+                if (lower(name) == lower(prefix + std::to_string(i))) meant = prefix + std::to_string(i);
+    }
+    std::string msg = "unknown key '" + name + "'";
+    if (!meant.empty()) msg += " (did you mean " + meant + "?)";
+    return msg + "; the keys are " + key_names();
+}
+
 int run(int argc, char** argv, const ProgramInfo& info, int (*main)(int, char**)) {
     std::vector<char*> positional{argv[0]};
     int i = 1;
@@ -102,7 +137,10 @@ int run(int argc, char** argv, const ProgramInfo& info, int (*main)(int, char**)
     for (; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--") { ++i; break; }
-        if (a.size() < 2 || a.compare(0, 2, "--") != 0) break;
+        if (a == "-h") { usage(info); return 0; }
+        // A lone "-" is an argument; anything else with a dash is meant as an option.
+        if (a.size() < 2 || a[0] != '-') break;
+        if (a[1] != '-') return fail("unknown option '" + a + "' (options are spelt with two dashes)");
         std::string value;
         bool hasValue = false;
         size_t eq = a.find('=');
@@ -115,6 +153,8 @@ int run(int argc, char** argv, const ProgramInfo& info, int (*main)(int, char**)
             return true;
         };
         long n = 0;
+        if ((name == "--help" || name == "--version" || name == "--headless" || name == "--fullscreen") && hasValue)
+            return fail("option '" + name + "' takes no value");
         if (name == "--help") { usage(info); return 0; }
         if (name == "--version") { std::printf("%s %s\n", info.name, KENPO_VERSION); return 0; }
         if (name == "--headless") { options.headless = true; continue; }
@@ -139,6 +179,10 @@ int run(int argc, char** argv, const ProgramInfo& info, int (*main)(int, char**)
         }
         return fail("unknown option '" + a + "'");
     }
+    // A program without a synopsis takes no arguments; one that takes some counts
+    // them itself.
+    if (!*info.synopsis && i < argc)
+        return fail(std::string("unexpected argument '") + argv[i] + "': " + info.name + " takes options only");
     for (; i < argc; ++i) positional.push_back(argv[i]);
     positional.push_back(nullptr);
 

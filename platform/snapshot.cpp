@@ -2,7 +2,9 @@
 #include <png.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -11,14 +13,24 @@
 
 namespace pc98 {
 
+namespace {
+
+// libpng's own messages stay unprinted: the caller reports the system's reason.
+void pngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void pngWarning(png_structp, png_const_charp) {}
+
+}  // namespace
+
 bool write_png(const std::string& path, const uint32_t* pixels, int w, int h) {
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngError, pngWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info || setjmp(png_jmpbuf(png))) {
+        const int err = errno;
         png_destroy_write_struct(&png, &info);
         std::fclose(f);
+        errno = err;
         return false;
     }
     png_init_io(png, f);
@@ -37,37 +49,62 @@ bool write_png(const std::string& path, const uint32_t* pixels, int w, int h) {
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    return std::fclose(f) == 0;
+    // Buffered bytes meet a full disk only here.
+    const bool flushed = std::fflush(f) == 0 && !std::ferror(f);
+    const int err = errno;
+    const bool closed = std::fclose(f) == 0;
+    if (!flushed) errno = err;
+    return flushed && closed;
 }
 
 namespace {
 
 // Creates dir and every folder above it that is missing; existing ones are fine.
-void makeFolders(const std::string& dir) {
+// false and the system's reason when dir is not a folder afterwards.
+bool makeFolders(const std::string& dir, std::string* why) {
     for (size_t p = dir.find('/', 1); p != std::string::npos; p = dir.find('/', p + 1))
         ::mkdir(dir.substr(0, p).c_str(), 0777);
-    ::mkdir(dir.c_str(), 0777);
+    errno = 0;
+    const bool made = ::mkdir(dir.c_str(), 0777) == 0;
+    const int err = errno;
+    struct stat st;
+    if (made || (::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) return true;
+    *why = "cannot create the folder " + dir + ": " + std::strerror(err == EEXIST ? ENOTDIR : err);
+    return false;
 }
+
+std::string reason() { return errno ? std::strerror(errno) : "write error"; }
 
 }  // namespace
 
 bool write_snapshot(const std::string& dir, const std::string& name, std::string* why) {
-    if (!dir.empty()) makeFolders(dir);
+    std::string whyNot;
+    if (!dir.empty() && !makeFolders(dir, &whyNot)) {
+        if (why) *why = whyNot;
+        return false;
+    }
     std::string base = (dir.empty() ? std::string(".") : dir) + "/" + name;
     std::vector<uint32_t> pixels(GFX_W * GFX_H);
     compose(pixels.data());
+    errno = 0;
     if (!write_png(base + ".png", pixels.data(), GFX_W, GFX_H)) {
-        if (why) *why = "cannot write " + base + ".png";
+        if (why) *why = "cannot write " + base + ".png: " + reason();
         return false;
     }
+    errno = 0;
     FILE* f = std::fopen((base + ".txt").c_str(), "wb");
-    std::string text = text_dump();
-    if (!f || std::fwrite(text.data(), 1, text.size(), f) != text.size()) {
-        if (f) std::fclose(f);
-        if (why) *why = "cannot write " + base + ".txt";
+    const std::string text = text_dump();
+    bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size() && std::fflush(f) == 0;
+    int err = errno;
+    if (f && std::fclose(f) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    errno = err;
+    if (!ok) {
+        if (why) *why = "cannot write " + base + ".txt: " + reason();
         return false;
     }
-    std::fclose(f);
     return true;
 }
 

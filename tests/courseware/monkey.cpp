@@ -281,6 +281,6 @@ int main(int argc, char** argv) {
     std::vector<char*> av;
     for (auto& a : args) av.push_back(a.data());
     av.push_back(nullptr);
-    static const pc98::ProgramInfo info{"qm417dem", "", "the monkey"};
+    static const pc98::ProgramInfo info{"qm417dem", "TEXT_DB KEY_INDEX MAIN_LIST MOCK_LIST", "the monkey"};
     return pc98::run(int(av.size()) - 1, av.data(), info, monkeyMain);
 }

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "host.h"
 #include "machine.h"
@@ -12,9 +16,9 @@ namespace {
 TEST(Script, BadLinesNameTheLine) {
     struct Case {
         const char* text;
-        const char* error;
+        std::string error;
     } cases[] = {
-        {"key Return\nkey Enter\n", "s:2: unknown key 'Enter'"},
+        {"key Return\nkey Enter\n", "s:2: unknown key 'Enter' (did you mean Return?); the keys are " + key_names()},
         {"# c\n\nwait soon\n", "s:3: bad time 'soon'"},
         {"move 81 1\n", "s:1: cell outside the screen"},
         {"click middle\n", "s:1: unknown button 'middle'"},
@@ -30,6 +34,7 @@ TEST(Script, BadLinesNameTheLine) {
     }
     std::string err;
     EXPECT_TRUE(headless_parse("key ShiftF10 3\ntype 憲法\nmovepx 639 399\ndblclick\nexpect 1 1 a b\n", "s", &err)) << err;
+    EXPECT_TRUE(headless_parse("snap a # a comment, no second name\nkey CtrlF10 # ctrl\n", "s", &err)) << err;
 }
 
 struct ScriptOver {};
@@ -155,18 +160,97 @@ TEST(Script, APollAfterADelayDoesNotWaitAgain) {
     EXPECT_EQ(millis() - t1, 4500u);
 }
 
-TEST(Script, AFailedExpectShowsTheWholeRow) {
+}  // namespace
+
+namespace {
+
+TEST(Script, EveryKeyNameInTheListIsAcceptedAndNamesItsOwnKey) {
+    // The list in the messages, its ranges written out.
+    std::vector<std::string> names;
+    std::istringstream in(key_names());
+    for (std::string w, prev; in >> w; prev = w) {
+        if (w != "...") {
+            names.push_back(w);
+            continue;
+        }
+        std::string last;
+        in >> last;
+        const std::string prefix = prev.substr(0, prev.size() - 1);  // "F", "ShiftF", "CtrlF"
+        for (int i = 2; i <= 10; ++i) names.push_back(prefix + std::to_string(i));
+        EXPECT_EQ(names.back(), last);
+        w = last;
+    }
+    EXPECT_EQ(names.size(), 18u + 30u);
+    std::set<int> keys;
+    for (const auto& n : names) {
+        Key k;
+        EXPECT_TRUE(key_from_name(n, &k)) << n;
+        keys.insert(int(k));
+    }
+    EXPECT_EQ(keys.size(), names.size());  // no two names for one key
+    for (const char* ctrl : {"CtrlC", "CtrlF1", "CtrlF10"}) EXPECT_NE(std::find(names.begin(), names.end(), ctrl), names.end());
+}
+
+TEST(Script, AnUnknownKeyPointsToTheNameMeant) {
+    struct Case {
+        const char* name;
+        const char* meant;  // "" when no name is near
+    } cases[] = {
+        {"Enter", "Return"},   {"Escape", "Esc"},   {"Backspace", "BS"}, {"PageDown", "RollUp"},
+        {"PageUp", "RollDown"}, {"Insert", "Ins"},   {"Delete", "Del"},   {"End", "Help"},
+        {"F11", "Help"},       {"Pause", "Stop"},   {"return", "Return"}, {"SPACE", "Space"},
+        {"f3", "F3"},          {"shiftf10", "ShiftF10"}, {"ctrlc", "CtrlC"}, {"ctrlf1", "CtrlF1"},
+        {"F0", ""},            {"F12", ""},         {"Ctrl", ""},        {"Space#x", ""},
+    };
+    for (const auto& c : cases) {
+        const std::string tail = "; the keys are " + key_names();
+        const std::string want = std::string("unknown key '") + c.name + "'" +
+                                 (*c.meant ? std::string(" (did you mean ") + c.meant + "?)" : "") + tail;
+        EXPECT_EQ(unknown_key_message(c.name), want) << c.name;
+        Key k;
+        EXPECT_FALSE(key_from_name(c.name, &k)) << c.name;
+    }
+}
+
+// The echo program's screen after a script whose last step is ESC.
+std::string echoed(const std::string& script) {
     std::string err;
-    ASSERT_TRUE(headless_parse("expect 3 2 the quick fox\n", "s", &err));
+    headless_on_end(throwAtEnd);
+    if (!headless_parse(script, "s", &err)) return "error: " + err;
     headless_install();
     machine_reset();
-    options.snapDir = testing::TempDir();
-    gotoxy(1, 2);
-    cputs("> the quick brown fox jumps over the lazy dog");
-    EXPECT_EXIT(kbhit(), ::testing::ExitedWithCode(4),
-                "s:1: expect failed at column 3, row 2\n  wanted: the quick fox\n"
-                "  actual: the quick brown fox jumps over the lazy dog\n");
-    options.snapDir = ".";
+    echoUntilEsc();
+    headless_on_end(nullptr);
+    std::string row = text_row_utf8(1, 1);
+    while (!row.empty() && row.back() == ' ') row.pop_back();
+    return row;
+}
+
+TEST(Script, CommentsEndStepsButNotTexts) {
+    struct Case {
+        const char* script;
+        const char* result;  // the echoed row, or the parse error
+    } cases[] = {
+        {"# a whole line\n   # indented\n\t# after a tab\ntype a\nkey Esc\n", "a"},
+        {"type ab # c\nkey Esc\n", "ab # c"},
+        {"type #ab\nkey Esc\n", "#ab"},
+        {"key Space 2 # twice\ntype x\nkey Esc\n", "  x"},
+        {"key Space\t# a tab before it\ntype x\nkey Esc #\n", " x"},
+        {"wait 5 #five ms\ntype z\nkey Esc\n", "z"},
+        {"move 3 4 # a cell\nclick # left\ntype m\nkey Esc\n", "m"},
+        {"type a # b\nexpect 1 1 a # b\nkey Esc\n", "a # b"},
+        // Without a blank before it '#' is part of the word.
+        {"key Space#x\n", "error: s:1: unknown key 'Space#x'; the keys are "},
+        {"wait 10#x\n", "error: s:1: bad time '10#x'"},
+        {"key\t# nothing else\n", "error: s:1: 'key' takes 1 to 2 arguments"},
+        {"snap # only a comment\n", "error: s:1: 'snap' takes 1 argument"},
+    };
+    for (const auto& c : cases) {
+        std::string got = echoed(c.script);
+        // A key error's list of names is checked elsewhere.
+        if (got.find("; the keys are ") != std::string::npos) got = got.substr(0, got.find("; the keys are ") + 15);
+        EXPECT_EQ(got, c.result) << c.script;
+    }
 }
 
 }  // namespace

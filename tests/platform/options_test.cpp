@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host.h"
+
+using namespace pc98;
+
+namespace {
+
+// What the program's main got, thrown out of run so that the test sees it.
+struct Started {
+    std::vector<std::string> args;
+};
+
+int recordingMain(int argc, char** argv) {
+    Started s;
+    for (int i = 1; i < argc; ++i) s.args.push_back(argv[i]);
+    throw s;
+}
+
+struct Outcome {
+    bool started = false;
+    std::vector<std::string> args;  // the positional arguments main got
+    int status = -1;                // when run returned
+    std::string out, err;
+};
+
+Outcome runWith(const ProgramInfo& info, std::vector<std::string> argv) {
+    options = Options{};
+    argv.insert(argv.begin(), info.name);
+    std::vector<char*> av;
+    for (auto& a : argv) av.push_back(a.data());
+    av.push_back(nullptr);
+    Outcome o;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    try {
+        o.status = run(int(av.size()) - 1, av.data(), info, recordingMain);
+    } catch (const Started& s) {
+        o.started = true;
+        o.args = s.args;
+    }
+    o.out = testing::internal::GetCapturedStdout();
+    o.err = testing::internal::GetCapturedStderr();
+    options = Options{};
+    return o;
+}
+
+const ProgramInfo noArguments{"k38eend2", "", "a program that takes options only"};
+const ProgramInfo fourFiles{"qm417dem", "TEXT_DB KEY_INDEX MAIN_LIST MOCK_LIST", "a program that takes files"};
+
+TEST(Options, UsageErrorsAreNamedWithStatus2) {
+    struct Case {
+        const ProgramInfo* info;
+        std::vector<std::string> argv;
+        const char* error;  // the first line on standard error
+    } cases[] = {
+        {&noArguments, {"-x"}, "k38eend2: unknown option '-x' (options are spelt with two dashes)"},
+        {&noArguments, {"-headless"}, "k38eend2: unknown option '-headless' (options are spelt with two dashes)"},
+        {&fourFiles, {"-v", "a", "b", "c", "d"}, "qm417dem: unknown option '-v' (options are spelt with two dashes)"},
+        {&noArguments, {"stray"}, "k38eend2: unexpected argument 'stray': k38eend2 takes options only"},
+        {&noArguments, {"--headless", "a", "b"}, "k38eend2: unexpected argument 'a': k38eend2 takes options only"},
+        {&noArguments, {"--", "-h"}, "k38eend2: unexpected argument '-h': k38eend2 takes options only"},
+        {&noArguments, {"-"}, "k38eend2: unexpected argument '-': k38eend2 takes options only"},
+        {&noArguments, {"--snapdir", "out"}, "k38eend2: unknown option '--snapdir'"},
+        {&noArguments, {"--headless=yes"}, "k38eend2: option '--headless' takes no value"},
+        {&noArguments, {"--help=1"}, "k38eend2: option '--help' takes no value"},
+        {&noArguments, {"--scale"}, "k38eend2: option '--scale' needs a value"},
+        {&noArguments, {"--scale", "0"}, "k38eend2: bad value '0' for --scale (1 ... 16)"},
+        {&noArguments, {"--poll-ms=fast"}, "k38eend2: bad value 'fast' for --poll-ms (1 ... 1000)"},
+        {&noArguments, {"--start-time", "-5"}, "k38eend2: bad value '-5' for --start-time"},
+    };
+    for (const auto& c : cases) {
+        const Outcome o = runWith(*c.info, c.argv);
+        const std::string what = c.argv.front();
+        EXPECT_FALSE(o.started) << what;
+        EXPECT_EQ(o.status, 2) << what;
+        EXPECT_EQ(o.err, std::string(c.error) + "\nTry '" + c.info->name + " --help'.\n") << what;
+        EXPECT_EQ(o.out, "") << what;
+    }
+}
+
+TEST(Options, HelpAndVersionGoToStandardOutput) {
+    struct Case {
+        const ProgramInfo* info;
+        const char* arg;
+        const char* start;  // how standard output begins
+    } cases[] = {
+        {&noArguments, "-h", "Usage: k38eend2 [OPTIONS]\n"},
+        {&noArguments, "--help", "Usage: k38eend2 [OPTIONS]\n"},
+        {&fourFiles, "-h", "Usage: qm417dem [OPTIONS] TEXT_DB KEY_INDEX MAIN_LIST MOCK_LIST\n"},
+        {&noArguments, "--version", "k38eend2 "},
+    };
+    for (const auto& c : cases) {
+        const Outcome o = runWith(*c.info, {c.arg, "--scale", "0"});  // nothing after it is looked at
+        EXPECT_FALSE(o.started) << c.arg;
+        EXPECT_EQ(o.status, 0) << c.arg;
+        EXPECT_EQ(o.out.rfind(c.start, 0), 0u) << c.arg << ": " << o.out;
+        EXPECT_EQ(o.err, "") << c.arg;
+    }
+}
+
+TEST(Options, ProgramsGetTheirArgumentsAfterTheOptions) {
+    struct Case {
+        const ProgramInfo* info;
+        std::vector<std::string> argv;
+        std::vector<std::string> args;
+    } cases[] = {
+        {&noArguments, {"--headless"}, {}},
+        {&noArguments, {"--headless", "--"}, {}},
+        // The courseware counts its arguments itself: any number reaches it.
+        {&fourFiles, {"--headless", "a"}, {"a"}},
+        {&fourFiles, {"--headless", "--scale=3", "a", "b", "c", "d"}, {"a", "b", "c", "d"}},
+        {&fourFiles, {"--headless", "--", "-a", "b"}, {"-a", "b"}},
+        // Options come first: what follows the first argument is an argument.
+        {&fourFiles, {"--headless", "a", "-x", "--scale"}, {"a", "-x", "--scale"}},
+        {&fourFiles, {"--headless", "-", "b"}, {"-", "b"}},
+    };
+    for (const auto& c : cases) {
+        const Outcome o = runWith(*c.info, c.argv);
+        EXPECT_TRUE(o.started) << c.argv.back() << ": " << o.err;
+        EXPECT_EQ(o.args, c.args) << c.argv.back();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,128 @@
+// Snapshots and failed expects: what is written, and the system's reason when it
+// cannot be. Each test works in a private folder that it removes.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "host.h"
+#include "machine.h"
+
+using namespace pc98;
+
+namespace {
+
+struct Snapshots : ::testing::Test {
+    std::string dir;
+    void SetUp() override {
+        std::string pattern = testing::TempDir() + "snapshot-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+        options.snapDir = dir;
+    }
+    void TearDown() override {
+        options.snapDir = ".";
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    void start(const std::string& script) {
+        std::string err;
+        ASSERT_TRUE(headless_parse(script, "s", &err)) << err;
+        headless_install();
+        machine_reset();
+    }
+};
+
+// Prints what it reads until ESC.
+void echoUntilEsc() {
+    ensure_screen();
+    for (int c; (c = getch()) != 0x1B;) putch(c);
+}
+
+TEST_F(Snapshots, AFailedExpectShowsTheWholeRowAndLeavesItsPicture) {
+    start("expect 3 2 the quick fox\n");
+    gotoxy(1, 2);
+    cputs("> the quick brown fox jumps over the lazy dog");
+    EXPECT_EXIT(kbhit(), ::testing::ExitedWithCode(4),
+                "^s:1: expect failed at column 3, row 2\n  wanted: the quick fox\n"
+                "  actual: the quick brown fox jumps over the lazy dog\n$");
+    std::ifstream txt(dir + "/fail-1.txt");
+    std::string first, second;
+    std::getline(txt, first);
+    std::getline(txt, second);
+    EXPECT_EQ(second, "> the quick brown fox jumps over the lazy dog");
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir + "/fail-1.png"));
+}
+
+TEST_F(Snapshots, AnExpectComparesTheWholeRestOfItsLine) {
+    // "# b" is part of the wanted text, so the row "a" does not match it.
+    start("type a\nexpect 1 1 a # b\nkey Esc\n");
+    EXPECT_EXIT(echoUntilEsc(), ::testing::ExitedWithCode(4), "^s:2: expect failed at column 1, row 1\n  wanted: a # b\n");
+}
+
+// The ways a snapshot into dir/NAME cannot be written, each with its reason.
+struct Blocked {
+    const char* what;
+    void (*prepare)(const std::string& dir);
+    const char* folder;  // the snap directory below dir
+    const char* error;   // with D for the snap directory
+};
+const Blocked blocked[] = {
+    {"the folder lies under a file", [](const std::string& d) { std::ofstream(d + "/file") << "x"; }, "/file/shots",
+     "cannot create the folder D: Not a directory"},
+    {"the folder is a file", [](const std::string& d) { std::ofstream(d + "/file") << "x"; }, "/file",
+     "cannot create the folder D: Not a directory"},
+    {"the picture's name is a folder", [](const std::string& d) { std::filesystem::create_directory(d + "/shot.png"); }, "",
+     "cannot write D/shot.png: Is a directory"},
+    {"the text's name is a folder", [](const std::string& d) { std::filesystem::create_directory(d + "/shot.txt"); }, "",
+     "cannot write D/shot.txt: Is a directory"},
+    {"the disk is full", [](const std::string& d) { std::filesystem::create_symlink("/dev/full", d + "/shot.png"); }, "",
+     "cannot write D/shot.png: No space left on device"},
+};
+
+std::string withDir(std::string text, const std::string& d) {
+    for (size_t p = 0; (p = text.find('D', p)) != std::string::npos; p += d.size()) text.replace(p, 1, d);
+    return text;
+}
+
+TEST_F(Snapshots, ASnapshotThatCannotBeWrittenNamesTheReason) {
+    start("wait 1\n");
+    for (const auto& b : blocked) {
+        const std::string sub = dir + "/" + b.what;
+        std::filesystem::create_directory(sub);
+        b.prepare(sub);
+        const std::string snapDir = sub + b.folder;
+        std::string why;
+        EXPECT_FALSE(write_snapshot(snapDir, "shot", &why)) << b.what;
+        EXPECT_EQ(why, withDir(b.error, snapDir)) << b.what;
+    }
+}
+
+TEST_F(Snapshots, AScriptsSnapshotThatCannotBeWrittenEndsWithStatus2AndTheReason) {
+    for (const auto& b : blocked) {
+        const std::string sub = dir + "/" + b.what;
+        std::filesystem::create_directory(sub);
+        b.prepare(sub);
+        options.snapDir = sub + b.folder;
+        start("type a\nsnap shot\nkey Esc\n");
+        // Only the step that failed is named: the steps after it are not said to
+        // be left unrun.
+        EXPECT_EXIT(echoUntilEsc(), ::testing::ExitedWithCode(2), "^s:2: " + withDir(b.error, options.snapDir) + "\n$")
+            << b.what;
+    }
+}
+
+TEST_F(Snapshots, AFailedExpectWithoutAPictureSaysWhy) {
+    std::ofstream(dir + "/file") << "x";
+    options.snapDir = dir + "/file";
+    start("expect 1 1 x\n");
+    EXPECT_EXIT(kbhit(), ::testing::ExitedWithCode(4),
+                "  actual: \n  \\(no picture of it: cannot create the folder " + options.snapDir +
+                    ": Not a directory\\)\n$");
+}
+
+}  // namespace
