@@ -319,8 +319,11 @@ TEST(Source, NearestName) {
         {"printMode", "printerMode"}, {"PrinterMode", "printerMode"}, {"clikSpeed", "clickSpeed"},
         {"scroll", "scrollSpeed"},    {"scrambleOfset", "scrambleOffset"}, {"sqaushSpeed", "squashSpeed"},
         {"speed", ""},                {"scr", ""} /* two names begin so */, {"x", ""}, {"", ""},
+        {"scrollSpeedXYZ", "scrollSpeed"} /* three letters more */, {"scrollSpeedWXYZ", ""}, {"scro", "scrollSpeed"},
+        {"clickSpeedAndMore", ""},
     };
     for (const auto& [name, near] : cases) EXPECT_EQ(nearestName(name, settings), near) << name;
+    EXPECT_EQ(nearestName(std::string(1000000, 'a'), settings), "") << "a name of a million letters";
 }
 
 TEST(Source, StrictMakesEveryWarningAnError) {
