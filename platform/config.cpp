@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -281,6 +282,29 @@ ConfigFile read_config(const std::string& path, std::vector<std::string>* proble
     }
     ::close(fd);
     return parse_config(text, path, problems);
+}
+
+void load_config(const char* program, const std::vector<std::string>& given) {
+    std::vector<std::string> problems;
+    const ConfigFile cfg = read_config(config_path(), &problems);
+    for (const std::string& p : problems) std::fprintf(stderr, "%s: %s\n", program, p.c_str());
+    auto free = [&](const char* option) { return std::find(given.begin(), given.end(), option) == given.end(); };
+    if (cfg.scale && free("--scale")) options.scale = *cfg.scale;
+    if (cfg.fullscreen && free("--fullscreen")) options.fullscreen = *cfg.fullscreen;
+    if (cfg.aspect && free("--aspect")) options.stretched = *cfg.aspect == Aspect::Stretched;
+    if (cfg.printer && free("--printer")) options.printer = *cfg.printer;
+    if (cfg.pdfFolder) options.pdfFolder = *cfg.pdfFolder;
+    auto codes = [](const std::optional<std::vector<std::string>>& names) {
+        std::vector<int> v;
+        int code = 0;
+        if (names)
+            for (const std::string& n : *names)
+                if (config_key(n, &code)) v.push_back(code);
+        return v;
+    };
+    options.helpKeys = codes(cfg.helpKeys);
+    options.rollUpKeys = codes(cfg.rollUpKeys);
+    options.rollDownKeys = codes(cfg.rollDownKeys);
 }
 
 }  // namespace pc98

@@ -39,6 +39,12 @@ ConfigFile parse_config(const std::string& text, const std::string& name, std::v
 // problem; one that cannot be read is one.
 ConfigFile read_config(const std::string& path, std::vector<std::string>* problems);
 
+// Reads the configuration file at config_path() and sets in options what it
+// says, but for what the command line set (given: the options' names as typed,
+// "--scale", "--fullscreen", "--aspect", "--printer"). Each problem goes to
+// standard error after the program's name.
+void load_config(const char* program, const std::vector<std::string>& given);
+
 // A key of today's keyboard by its name (SDL's names, any case: End, F11,
 // PageDown, Insert, Pause, ...): true with its key code when it is a key that
 // types no character and is none of the keys the window keeps for itself.

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "pc98.h"
 
@@ -55,7 +56,13 @@ struct Options {
     int pollMs = 1;
     int scale = 2;
     bool fullscreen = false;
+    bool stretched = false;  // 4:3: the 400 rows shown in 480, every fifth twice
     std::string printer;
+    // From the configuration file (window runs only): the key codes of today's
+    // keyboard chosen for HELP, ROLL UP and ROLL DOWN (empty: the defaults), and
+    // the folder for PDFs (empty: 憲法 in the documents folder).
+    std::vector<int> helpKeys, rollUpKeys, rollDownKeys;
+    std::string pdfFolder;
 };
 extern Options options;
 
@@ -84,6 +91,11 @@ const std::string& headless_script_name();
 // to end of its own accord, polls again: by default request_close(3); tests may
 // install their own routine (which may throw).
 void headless_on_end(void (*routine)());
+// A run without a script (after headless_parse of nothing): the program gets no
+// input and plays by itself; when its clock reaches limitMs it is ended with
+// status 3 and a word on standard error naming the program.
+void headless_run_free(uint64_t limitMs, const std::string& program);
+constexpr uint64_t HEADLESS_FREE_RUN_MS = 10 * 60 * 1000;  // ten minutes of the virtual clock
 
 // The SDL host.
 void sdl_install();

@@ -39,7 +39,19 @@ struct Script {
     bool over = false;       // the script has run out; the program ends at its next poll
     bool failed = false;     // a step failed and ended the run: it is no step left unrun
     void (*onEnd)() = nullptr;
+    // A run without a script: the program plays by itself until it ends, or is
+    // ended when the clock reaches freeRunMs.
+    uint64_t freeRunMs = 0;
+    std::string program;
 } sc;
+
+// The end of a run without a script that the program did not reach by itself.
+void endFreeRun() {
+    if (sc.onEnd) sc.onEnd();
+    std::fprintf(stderr, "%s: headless without a script, and still running after %llu s of its clock: ended with status 3\n",
+                 sc.program.c_str(), (unsigned long long)(sc.freeRunMs / 1000));
+    request_close(3);
+}
 
 bool parseInt(const std::string& s, int* v) {
     if (s.empty()) return false;
@@ -223,6 +235,10 @@ void poll(bool empty) {
         return;
     }
     if (sc.clock < sc.waitUntil) return;
+    if (sc.freeRunMs) {
+        if (sc.clock >= sc.freeRunMs) endFreeRun();
+        return;
+    }
     if (runSteps()) return;
     // The script has run out. A program that has just read the last key may look
     // once more before it ends of its own accord: it is ended at its next poll.
@@ -242,6 +258,7 @@ void poll(bool empty) {
 void pause(unsigned ms) {
     if (signalled) request_close(0);
     sc.clock += ms;
+    if (sc.freeRunMs && sc.clock >= sc.freeRunMs) endFreeRun();
 }
 
 uint64_t nowMs() { return sc.clock; }
@@ -301,5 +318,10 @@ int headless_unrun_step() {
 
 const std::string& headless_script_name() { return sc.name; }
 void headless_on_end(void (*routine)()) { sc.onEnd = routine; }
+
+void headless_run_free(uint64_t limitMs, const std::string& program) {
+    sc.freeRunMs = limitMs;
+    sc.program = program;
+}
 
 }  // namespace pc98

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "config.h"
 #include "host.h"
 #include "machine.h"
 
@@ -21,7 +22,8 @@ namespace {
 
 struct Sdl {
     SDL_Window* window = nullptr;
-    SDL_Surface* picture = nullptr;  // 640 x 400, what the machine shows
+    SDL_Surface* picture = nullptr;  // 640 x 400 (4:3: 640 x 480), what the machine shows
+    std::vector<uint32_t> frame;     // 4:3: the 640 x 400 picture before its rows are doubled
     SDL_Rect shown{0, 0, GFX_W, GFX_H};  // where the picture lies in the window
     int scale = 1;
     uint32_t shownChanges = 0;
@@ -37,6 +39,22 @@ struct Sdl {
 uint64_t nowMs() { return SDL_GetTicks64() - sdl.start; }
 long nowSeconds() { return (long)std::time(nullptr); }
 
+// The height of the picture shown: 400 rows, or 480 at 4:3.
+int shownHeight() { return options.stretched ? STRETCHED_H : GFX_H; }
+
+// The machine's picture into sdl.picture; at 4:3 every fifth row twice.
+void composePicture() {
+    if (!options.stretched) {
+        compose(static_cast<uint32_t*>(sdl.picture->pixels));
+        return;
+    }
+    sdl.frame.resize(size_t(GFX_W) * GFX_H);
+    compose(sdl.frame.data());
+    for (int r = 0; r < STRETCHED_H; ++r)
+        std::memcpy(static_cast<uint8_t*>(sdl.picture->pixels) + size_t(r) * sdl.picture->pitch,
+                    &sdl.frame[size_t(stretched_source_row(r)) * GFX_W], GFX_W * sizeof(uint32_t));
+}
+
 // The picture is scaled by a whole factor with nearest-neighbour pixels and
 // centred in the window, so it stays sharp at any window size. Drawing goes to the
 // window surface: no GPU driver is needed, and none is loaded.
@@ -47,11 +65,12 @@ void present(bool force) {
     if (!force && now - sdl.lastPresent < 16) return;  // at most the display's rate
     SDL_Surface* win = SDL_GetWindowSurface(sdl.window);
     if (!win) return;
-    compose(static_cast<uint32_t*>(sdl.picture->pixels));
-    int s = std::min(win->w / GFX_W, win->h / GFX_H);
+    composePicture();
+    const int h = shownHeight();
+    int s = std::min(win->w / GFX_W, win->h / h);
     sdl.scale = s < 1 ? 1 : s;
-    sdl.shown = SDL_Rect{(win->w - GFX_W * sdl.scale) / 2, (win->h - GFX_H * sdl.scale) / 2, GFX_W * sdl.scale,
-                         GFX_H * sdl.scale};
+    sdl.shown = SDL_Rect{(win->w - GFX_W * sdl.scale) / 2, (win->h - h * sdl.scale) / 2, GFX_W * sdl.scale,
+                         h * sdl.scale};
     SDL_FillRect(win, nullptr, SDL_MapRGB(win->format, 0, 0, 0));
     SDL_BlitScaled(sdl.picture, nullptr, win, &sdl.shown);
     SDL_UpdateWindowSurface(sdl.window);
@@ -63,6 +82,7 @@ void present(bool force) {
 void toScreen(int wx, int wy, int* x, int* y) {
     *x = (wx - sdl.shown.x) / sdl.scale;
     *y = (wy - sdl.shown.y) / sdl.scale;
+    if (options.stretched) *y = stretched_source_row(*y);
 }
 
 void snapshot() {
@@ -91,6 +111,13 @@ bool specialKey(const SDL_Keysym& ks) {
         SDL_SetWindowFullscreen(sdl.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
         present(true);
         return true;
+    }
+    // The HELP and ROLL keys of the configuration file before the usual map.
+    Key chosen;
+    switch (remap_key(options.helpKeys, options.rollUpKeys, options.rollDownKeys, k, &chosen)) {
+    case 1: press_key(chosen); return true;
+    case 0: return true;  // a default that a choice gave away stands for nothing
+    default: break;
     }
     if (k >= SDLK_F1 && k <= SDLK_F10) {
         int i = k - SDLK_F1;
@@ -209,10 +236,11 @@ int fittingScale(int asked) {
         area.w = mode.w;
         area.h = mode.h;
     }
-    const int fits = std::max(1, std::min(area.w / GFX_W, area.h / GFX_H));
+    const int h = shownHeight();
+    const int fits = std::max(1, std::min(area.w / GFX_W, area.h / h));
     if (fits >= asked) return asked;
     std::fprintf(stderr, "%s: a window of --scale %d (%d x %d) is larger than the screen (%d x %d): scale %d\n",
-                 sdl.title.c_str(), asked, GFX_W * asked, GFX_H * asked, area.w, area.h, fits);
+                 sdl.title.c_str(), asked, GFX_W * asked, h * asked, area.w, area.h, fits);
     return fits;
 }
 
@@ -245,13 +273,13 @@ bool openDisplay(std::string* why) {
     int scale = fittingScale(options.scale);
     Uint32 flags = SDL_WINDOW_RESIZABLE | (options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     sdl.window = SDL_CreateWindow(sdl.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, GFX_W * scale,
-                                  GFX_H * scale, flags);
+                                  shownHeight() * scale, flags);
     if (!sdl.window) {
         *why = SDL_GetError();
         SDL_Quit();
         return false;
     }
-    sdl.picture = SDL_CreateRGBSurfaceWithFormat(0, GFX_W, GFX_H, 32, SDL_PIXELFORMAT_RGB888);
+    sdl.picture = SDL_CreateRGBSurfaceWithFormat(0, GFX_W, shownHeight(), 32, SDL_PIXELFORMAT_RGB888);
     if (!sdl.picture) {
         *why = SDL_GetError();
         SDL_DestroyWindow(sdl.window);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "config.h"
 #include "host.h"
 #include "machine.h"
 
@@ -62,11 +63,19 @@ void usage(const ProgramInfo& info) {
         "  --poll-ms N           the input poll period in milliseconds (default 1)\n"
         "  --scale N             window size as a multiple of 640 x 400 (default 2)\n"
         "  --fullscreen          start in full screen\n"
+        "  --aspect square|4:3   square pixels (default), or the 4:3 of the monitors of\n"
+        "                        the time: 400 rows shown as 480, every fifth twice\n"
         "  --printer TARGET      printer output: a file (each job appended), or |COMMAND\n"
         "                        (one run of the command per job); without it the\n"
         "                        program saves each job itself (the courseware: a PDF)\n"
-        "  -h, --help, --version\n\n%s",
-        info.name, *info.synopsis ? " " : "", info.synopsis, info.summary, keyMapText);
+        "  -h, --help, --version\n\n"
+        "A headless run without a script plays by itself, without input; a program\n"
+        "still running after %d minutes of its clock is ended with status 3.\n\n"
+        "Configuration file (scale, full screen, aspect, the HELP and ROLL keys, the\n"
+        "printer, the folder for PDFs; the options override it; headless runs do not\n"
+        "read it): %s\n\n%s",
+        info.name, *info.synopsis ? " " : "", info.synopsis, info.summary, int(HEADLESS_FREE_RUN_MS / 60000),
+        config_path().empty() ? "none (neither XDG_CONFIG_HOME nor HOME is set)" : config_path().c_str(), keyMapText);
 }
 
 bool number(const char* s, long lo, long hi, long* v) {
@@ -129,6 +138,7 @@ std::string unknown_key_message(const std::string& name) {
 
 int run(int argc, char** argv, const ProgramInfo& info, int (*main)(int, char**)) {
     std::vector<char*> positional{argv[0]};
+    std::vector<std::string> given;  // the options on the command line, over the configuration file's
     int i = 1;
     auto fail = [&](const std::string& msg) {
         std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", info.name, msg.c_str(), info.name);
@@ -158,11 +168,16 @@ int run(int argc, char** argv, const ProgramInfo& info, int (*main)(int, char**)
         if (name == "--help") { usage(info); return 0; }
         if (name == "--version") { std::printf("%s %s\n", info.name, KENPO_VERSION); return 0; }
         if (name == "--headless") { options.headless = true; continue; }
-        if (name == "--fullscreen") { options.fullscreen = true; continue; }
+        if (name == "--fullscreen") { options.fullscreen = true; given.push_back(name); continue; }
+        given.push_back(name);
         if (name == "--script" || name == "--snap-dir" || name == "--start-time" || name == "--poll-ms" ||
-            name == "--scale" || name == "--printer") {
+            name == "--scale" || name == "--printer" || name == "--aspect") {
             if (!takeValue()) return fail("option '" + name + "' needs a value");
             if (name == "--script") { options.script = value; options.headless = true; }
+            else if (name == "--aspect") {
+                if (value != "square" && value != "4:3") return fail("bad value '" + value + "' for --aspect (square or 4:3)");
+                options.stretched = value == "4:3";
+            }
             else if (name == "--snap-dir") options.snapDir = value;
             else if (name == "--printer") options.printer = value;
             else if (name == "--start-time") {
@@ -204,8 +219,11 @@ int run(int argc, char** argv, const ProgramInfo& info, int (*main)(int, char**)
             std::fprintf(stderr, "%s: %s\n", info.name, err.c_str());
             return 2;
         }
+        // Without a script the program plays by itself, for a bounded time.
+        if (options.script.empty()) headless_run_free(HEADLESS_FREE_RUN_MS, info.name);
         headless_install();
     } else {
+        load_config(info.name, given);
         sdl_set_title(info.name);
         sdl_install();
     }

@@ -5,14 +5,16 @@
 #include <cstdio>
 #include <string>
 
+#include "host.h"
 #include "pc98.h"
 #include "text/printpage.h"
 #include "text/printpdf.h"
 
-// Saves the job in printFolder() under its name (Shift-JIS, e.g. 問題-03).
+// Saves the job in printFolder() under its name (Shift-JIS, e.g. 問題-03); the
+// configuration file's pdf-folder, when set, is the folder.
 inline int savePrintJobAsPdf(const char* name, const void* bytes, size_t n, pc98::PrinterSave* save) {
     std::string path, why;
-    const bool ok = savePdfJob(printFolder(), utf8OfSjis(name ? name : ""),
+    const bool ok = savePdfJob(printFolder(pc98::options.pdfFolder), utf8OfSjis(name ? name : ""),
                                std::string(static_cast<const char*>(bytes), n), &path, &why);
     std::snprintf(save->path, sizeof save->path, "%s", path.c_str());
     std::snprintf(save->reason, sizeof save->reason, "%s", why.c_str());

@@ -139,6 +139,52 @@ TEST(Script, AProgramStillRunningWhenTheScriptIsOverEndsWithStatus3) {
         "s:2: the script is over and the program still runs: ended with status 3\n");
 }
 
+TEST(Script, WithoutAScriptTheProgramPlaysByItselfForABoundedTime) {
+    struct Case {
+        const char* what;
+        void (*loop)();
+    };
+    const Case cases[] = {
+        {"a program that waits for a key", [] { for (;;) kbhit(); }},
+        {"a program that only waits", [] { for (;;) delay(1000); }},
+    };
+    for (const Case& c : cases) {
+        std::string err;
+        ASSERT_TRUE(headless_parse("", "script", &err));
+        headless_run_free(60000, "prog");
+        headless_install();
+        machine_reset();
+        EXPECT_EXIT(
+            {
+                c.loop();
+            },
+            ::testing::ExitedWithCode(3),
+            "^prog: headless without a script, and still running after 60 s of its clock: ended with status 3\n$")
+            << c.what;
+    }
+    // One that ends before the limit ends as it will: its delays and polls run
+    // on, with no input, up to the limit.
+    std::string err;
+    ASSERT_TRUE(headless_parse("", "script", &err));
+    headless_run_free(60000, "prog");
+    headless_install();
+    machine_reset();
+    const uint32_t t0 = millis();
+    bool keyed = false;
+    while (millis() - t0 < 59000) {
+        keyed = keyed || kbhit();
+        delay(500);
+    }
+    EXPECT_FALSE(keyed);
+    // A script parsed afterwards is no free run.
+    ASSERT_TRUE(headless_parse("# nothing but\nwait 10\n", "s", &err));
+    headless_install();
+    machine_reset();
+    EXPECT_EXIT(
+        for (;;) kbhit(), ::testing::ExitedWithCode(3),
+        "s:2: the script is over and the program still runs: ended with status 3\n");
+}
+
 TEST(Script, APollAfterADelayDoesNotWaitAgain) {
     std::string err;
     ASSERT_TRUE(headless_parse("wait 999999", "s", &err));
