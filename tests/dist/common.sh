@@ -61,6 +61,11 @@ check_tree() {
     check '[ $status = 0 ]' "the installed course did not play to its end: $(cat "$here.out")"
     check '[ -z "$(ls -A "$here")" ]' "the current folder was written: $(ls -A "$here")"
     check '[ "$(cd "$course" && md5sum -- *)" = "$sums" ]' "the course files changed"
+    # The opening, headless without a script, plays to its end by itself.
+    (cd "$here" && as_learner "$top/bin/kenpo" opening --headless) >"$here.out" 2>&1
+    status=$?
+    check '[ $status = 0 ]' "the installed opening did not play to its end headless: $(cat "$here.out")"
+    check '[ -z "$(ls -A "$here")" ]' "the opening wrote into the current folder: $(ls -A "$here")"
     chmod -R u+w "$course"
     rm -rf "$here" "$here.out" "$LEARNER_DIR"
 
