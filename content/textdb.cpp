@@ -135,6 +135,14 @@ bool nextStreamItem(TextStream& s, StreamItem& item) {
             s.pos = s.size;
             continue;
         }
+        // A lead byte before a line end, filler, the end byte or a control is a
+        // character cut short too: the lead byte is dropped and the byte after it
+        // read as what it is, so that no line end or end of text is lost.
+        if (b != kControl && length == 2 && s.part[s.pos + 1] <= kControl) {
+            ++s.cutItems;
+            ++s.pos;
+            continue;
+        }
         item.kind = b == kLineEnd ? StreamItemKind::LineEnd
                     : b == kControl ? StreamItemKind::Control
                                     : StreamItemKind::Character;

@@ -115,7 +115,10 @@ struct StreamItem {
 
 // Position in a text being read. A character or a control sequence is always
 // taken from one block; one that the block cuts short (a damaged file) is counted
-// in cutItems and skipped together with the rest of that block.
+// in cutItems and skipped together with the rest of that block. A lead byte
+// followed by 00h ... 03h is a character cut short as well: it is counted and
+// skipped alone, and the byte after it read as the line end, filler, end byte or
+// control that it is.
 struct TextStream {
     const uint8_t* part = nullptr;  // text part of the current block buffer
     int pos = 0;

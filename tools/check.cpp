@@ -199,7 +199,8 @@ CheckResult checkCourse(const std::string& db, const std::string& idx, const std
                 textValues[key] = t.textValue;
                 if (t.cutItems)
                     problems.push_back(name + std::to_string(t.cutItems) +
-                                       " character(s) or control sequence(s) cross a block end");
+                                       " character(s) or control sequence(s) cut short: at a block end, or a lead byte before a "
+                                       "line end, filler, the end byte or a control");
                 if (t.undefinedControls)
                     problems.push_back(name + std::to_string(t.undefinedControls) + " undefined text control(s)");
             } catch (const StoreFailure& f) {

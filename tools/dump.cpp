@@ -58,7 +58,8 @@ std::string renderText(int32_t key, const TextRead& text, std::vector<std::strin
     std::vector<std::string> more;
     for (const std::string& line : streamToBodyLines(text.bytes, more)) out += line + "\n";
     if (text.cutItems)
-        more.push_back(std::to_string(text.cutItems) + " character(s) or control(s) cut off at a block end were skipped");
+        more.push_back(std::to_string(text.cutItems) + " character(s) or control(s) cut short (at a block end, or a lead byte before a line end, "
+                                                      "filler, the end byte or a control) were skipped");
     addNotes(notes, "text " + std::to_string(key) + ": ", more);
     return out;
 }

@@ -108,6 +108,13 @@ std::vector<StreamCase> streamCases() {
         {"chain of data blocks ends with the last block", {hb(rep('x', 94), 1), db(rep('y', 100), 2), db(rep('z', 100))},
          rep('x', 94) + rep('y', 100) + rep('z', 100)},
         {"undefined control 10 is two bytes", {hb(str("a\x03\x0A" "b\x02"))}, str("a\x03\x0A" "b")},
+        {"a lead byte before a line end is dropped, the line end kept",
+         {hb(Bytes{'a', 0x88, 0x00, 0x82, 0xA0, 0x02})}, Bytes{'a', 0x00, 0x82, 0xA0}, 1},
+        {"a lead byte before the end byte is dropped, and the text ends",
+         {hb(Bytes{'a', 0xE0, 0x02, 'b', 0x02})}, str("a"), 1},
+        {"a lead byte before filler or a control is dropped",
+         {hb(Bytes{0x9F, 0x01, 'a', 0xFC, 0x03, 0x09, 0x01, 'b', 0x02})}, Bytes{'a', 0x03, 0x09, 0x01, 'b'}, 2},
+        {"a lead byte before 04h is a character", {hb(Bytes{0x81, 0x04, 0x02})}, Bytes{0x81, 0x04}},
     };
 }
 

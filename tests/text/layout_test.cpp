@@ -307,6 +307,7 @@ TEST_F(Layout, StreamEdges) {
         {101, 0, "ab\x01\x01" "c\x00" "d"s},        // filler skipped
         {102, 0, "a\x03\x0a" "b\x03\x0e\x01" "c"s}, // undefined operations skipped
         {103, 0, "a\x00\x00"s},                     // line ends at the end are lines
+        {104, 0, "a\x88\x00" "b\x9f\x02" "c"s},     // lead bytes before a line end and the end byte
     });
     TextWindow& w = window("txq", 1, 1, 30, 5, 10, 0, 0);
     EXPECT_EQ(loadText(100, w), 0);
@@ -318,6 +319,8 @@ TEST_F(Layout, StreamEdges) {
     EXPECT_EQ(texts(lines(w)), (Texts{"abc"}));
     ASSERT_EQ(loadText(103, w), 0);
     EXPECT_EQ(texts(lines(w)), (Texts{"a", ""}));
+    ASSERT_EQ(loadText(104, w), 0);
+    EXPECT_EQ(texts(lines(w)), (Texts{"a", "b"})) << "the lead bytes dropped, the line end and the end kept";
 }
 
 int idleCalls = 0;

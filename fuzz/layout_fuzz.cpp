@@ -1,0 +1,130 @@
+// Fuzz target: the courseware's layout of a text from a damaged text database,
+// and the drawing of its first rows. Byte 0 of the input gives the text area's
+// width (1 ... 79 columns between left and right), byte 1 its rows, byte 2 the
+// default indent and byte 3 the default attribute; the rest is the database,
+// whose blocks 0 and 1 hold the texts under keys 100 and 101 (byte 0's top bit
+// picks one). A failure of the store ends the input. Every line written must fit
+// the line buffer, hold whole characters, and keep its attribute runs and
+// reference regions in order and inside the line.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "content/keyindex.h"
+#include "content/textdb.h"
+#include "fuzz_common.h"
+#include "text/layout.h"
+#include "text/textwindow.h"
+#include "toolkit_start.h"
+
+namespace {
+
+[[noreturn]] void fault(const std::string& what) {
+    std::fprintf(stderr, "layout: %s\n", what.c_str());
+    __builtin_trap();
+}
+
+bool isLead(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+
+// An index that sends key 100 to block 0 and key 101 to block 1.
+std::vector<uint8_t> twoKeys() {
+    std::vector<uint8_t> b(8 + indexNodeSize(4), 0);
+    putLe32(&b[0], 8);
+    putLe32(&b[4], -1);
+    putLe16(&b[8], 2);
+    putLe32(&b[8 + 2], 0);
+    putLe32(&b[8 + 6], 1);
+    for (int i = 0; i <= kMaxNodeKeys; ++i) putLe32(&b[8 + 82 + 4 * static_cast<size_t>(i)], -1);
+    packKey32(100, &b[8 + 166]);
+    packKey32(101, &b[8 + 170]);
+    return b;
+}
+
+InputState input;
+
+void checkLine(const LayoutLine& l, int capacity, int32_t n) {
+    std::string at = "line " + std::to_string(n) + " (";
+    for (int i = 0; i < l.length && i < MAX_LINE_BYTES + 1; ++i) {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, "%02X", static_cast<uint8_t>(l.text[i]));
+        at += (i ? " " : "") + std::string(hex);
+    }
+    at += "): ";
+    if (l.length < 0 || l.length > capacity) fault(at + "length " + std::to_string(l.length));
+    for (int i = 0; i < l.length; ++i) {
+        if (l.text[i] == 0) fault(at + "a zero byte in the text");
+        if (isLead(static_cast<uint8_t>(l.text[i])) && ++i >= l.length) fault(at + "half a character at the end");
+    }
+    if (l.runCount < 0 || l.runCount > LINE_RUNS) fault(at + std::to_string(l.runCount) + " runs");
+    for (int k = 0; k < l.runCount; ++k) {
+        if (l.runColumn[k] > capacity) fault(at + "a run beyond the line");
+        if (k > 0 && l.runColumn[k] <= l.runColumn[k - 1]) fault(at + "runs out of order");
+    }
+    if (l.refCount < 0 || l.refCount > LINE_REFS) fault(at + std::to_string(l.refCount) + " references");
+    for (int k = 0; k < l.refCount; ++k) {
+        if (l.refStart[k] > capacity) fault(at + "a reference beyond the line");
+        if (l.refEnd[k] != NO_COLUMN && (l.refEnd[k] < l.refStart[k] || l.refEnd[k] > capacity))
+            fault(at + "a reference that ends before it starts or beyond the line");
+        if (k > 0 && (l.refEnd[k - 1] == NO_COLUMN || l.refStart[k] <= l.refEnd[k - 1]))
+            fault(at + "references that overlap");
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static MemoryFile db("k38text.dat");
+    static MemoryFile idx("k38text.idx");
+    static TextWindow* windows[MAX_LINE_BYTES] = {};
+    static const bool started = [] {
+        std::string err;
+        pc98::headless_on_end(throwAtEnd);
+        if (!powerOnHeadless("wait 2000000000", &err)) fault(err);
+        startToolkit(input);
+        idx.bytes = twoKeys();
+        keyIndex.access = FileAccess::ReadOnly;
+        keyIndex.createMissing = false;
+        setIndexKeyLength(0, 4);
+        setIndexPath(idx.path().c_str());
+        indexOp('O', nullptr, 0, 0);
+        return true;
+    }();
+    (void)started;
+    if (size < 4) return 0;
+    installThrowingReporter();
+
+    const int width = 1 + data[0] % 79;
+    if (!windows[width]) {
+        auto* w = new TextWindow;
+        w->left = 1;
+        w->right = int16_t(1 + width);
+        w->top = 1;
+        w->bottom = 1;
+        w->cacheLines = 30;
+        openTextWindow("", *w);
+        windows[width] = w;
+    }
+    TextWindow& w = *windows[width];
+    w.bottom = int16_t(1 + data[1] % 25);
+    w.defaultIndent = int16_t(data[2] % 90);
+    w.defaultAttr = int16_t(data[3]);
+    db.fill(data + 4, size - 4);
+    try {
+        tcd_open(db.path().c_str());
+        tc_read();
+        if (loadText(data[0] & 0x80 ? 101 : 100, w) != 0) fault("a key of the index not found");
+    } catch (const FuzzFailure&) {
+        tcd_close();
+        return 0;
+    }
+    const int capacity = width + 1;
+    for (int32_t n = 0; n <= w.lastLine; ++n) {
+        readtwork(n, w);
+        checkLine(layoutState.line, capacity, n);
+    }
+    drawTextRows(1, w.bottom - w.top + 1, w);
+    tcd_close();
+    return 0;
+}
