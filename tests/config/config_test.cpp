@@ -305,6 +305,61 @@ TEST(ConfigAspect, FourThreeShowsEveryFifthRowTwice) {
     EXPECT_EQ(stretched_source_row(479), 399);
 }
 
+// load_config: every setting of the file lands in the options, but for what the
+// command line gave.
+TEST(ConfigLoad, TheFileSetsTheOptionsAndTheCommandLineWins) {
+    char tmpl[] = "/tmp/kenpo-config-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl;
+    const Env xdg("XDG_CONFIG_HOME", dir.c_str());
+    const Env home("HOME", "/home/learner");
+    mkdir((dir + "/kenpo").c_str(), 0755);
+    std::ofstream(dir + "/kenpo/kenpo.conf") << "scale = 3\nfullscreen = yes\naspect = 4:3\nhelp-keys = Insert F9\n"
+                                                 "roll-up-keys = End\nroll-down-keys = Home\nprinter = ~/p.prn\n"
+                                                 "pdf-folder = /srv/pdf\n";
+    struct Case {
+        std::vector<std::string> given;
+        int scale;
+        bool fullscreen, stretched;
+        std::string printer;
+    };
+    const Case cases[] = {
+        {{}, 3, true, true, "/home/learner/p.prn"},
+        {{"--scale"}, 1, true, true, "/home/learner/p.prn"},
+        {{"--fullscreen", "--aspect"}, 3, false, false, "/home/learner/p.prn"},
+        {{"--printer", "--snap-dir"}, 3, true, true, "|cli"},
+    };
+    for (const Case& c : cases) {
+        // What the command line set before the file is read.
+        options = Options{};
+        options.scale = 1;
+        options.printer = "|cli";
+        load_config("test", c.given);
+        EXPECT_EQ(options.scale, c.scale);
+        EXPECT_EQ(options.fullscreen, c.fullscreen);
+        EXPECT_EQ(options.stretched, c.stretched);
+        EXPECT_EQ(options.printer, c.printer);
+        EXPECT_EQ(options.pdfFolder, "/srv/pdf");
+        EXPECT_EQ(options.helpKeys, (std::vector<int>{SDLK_INSERT, SDLK_F9}));
+        EXPECT_EQ(options.rollUpKeys, std::vector<int>{SDLK_END});
+        EXPECT_EQ(options.rollDownKeys, std::vector<int>{SDLK_HOME});
+    }
+    // A bad line is named on standard error with the program, the file and the
+    // line; its setting keeps what it had.
+    std::ofstream(dir + "/kenpo/kenpo.conf") << "scale = 2\n\nfullscreen = sometimes\n";
+    options = Options{};
+    testing::internal::CaptureStderr();
+    load_config("qm417dem", {});
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "qm417dem: " + dir + "/kenpo/kenpo.conf:3: bad value for fullscreen: 'sometimes' is not yes or no; the "
+                                   "default is used\n");
+    EXPECT_EQ(options.scale, 2);
+    EXPECT_FALSE(options.fullscreen);
+    EXPECT_TRUE(options.helpKeys.empty());
+    options = Options{};
+    std::system(("rm -rf '" + dir + "'").c_str());
+}
+
 class ConfigRead : public ::testing::Test {
 protected:
     std::string dir;

@@ -2,7 +2,8 @@
 # The configuration file in real windows (run under xvfb-run): the scale and the
 # 4:3 aspect give the window's size, the command line overrides them, a bad line
 # is named and its setting keeps the default, a chosen HELP key opens help and
-# the default one no longer does.
+# the default one no longer does, printing goes to the pdf-folder or to the
+# command line's printer over the file's.
 # Usage: config_window_test.sh K38EEND2 QM417DEM COURSE_DIR
 set -u
 ending=$1 courseware=$2 course=$3
@@ -70,6 +71,34 @@ check 'grep -q "――　総論・人権総論　――" "$t/snaps/snap-0001.txt
 check 'grep -q "画面ヘルプ" "$t/snaps/snap-0002.txt"' "Insert did not open help: $(cat "$t/snaps/snap-0002.txt" 2>&1 | head -6)"
 kill -TERM $pid 2>/dev/null
 wait $pid 2>/dev/null
+
+# f·6 on a question prints it: with pdf-folder, the PDF goes there; with a
+# printer in the file and another on the command line, to the command line's.
+print_question() {  # options...
+    "$courseware" "$@" "$course/k38text.dat" "$course/k38text.idx" "$course/k38cntnt.mai" \
+        "$course/k38cntnt.apd" 2>"$t/err" & pid=$!
+    wid=$(timeout 10 xdotool search --sync --name '^qm417dem$' | head -1)
+    xdotool windowfocus --sync "$wid"
+    sleep 0.5
+    local k
+    for k in Return Return Return F6 Return; do  # mouse, preface, the first question (entry 2), print, paper set
+        xdotool key $k
+        sleep 0.5
+    done
+    for _ in $(seq 100); do
+        [ -n "$(ls "$t/pdfs" 2>/dev/null)" ] || [ -s "$t/cli.prn" ] && break
+        sleep 0.2
+    done
+    sleep 0.5
+    kill -TERM $pid 2>/dev/null
+    wait $pid 2>/dev/null
+}
+printf 'pdf-folder = %s\n' "$t/pdfs" >"$conf"
+print_question
+check '[ "$(ls "$t/pdfs" 2>/dev/null)" = "問題-02.pdf" ]' "no PDF in the pdf-folder: $(ls "$t/pdfs" 2>&1) $(cat "$t/err")"
+printf 'printer = %s\n' "$t/file.prn" >"$conf"
+print_question --printer "$t/cli.prn"
+check '[ -s "$t/cli.prn" ] && [ ! -e "$t/file.prn" ]' "the command line's printer was not used over the file's"
 
 [ $fail = 0 ] && echo "configuration in windows: all checks passed"
 exit $fail
