@@ -1,4 +1,6 @@
 // Program entry: the common options, the choice of host, signals.
+#include <sys/stat.h>
+
 #include <cctype>
 #include <csignal>
 #include <cstdio>
@@ -204,8 +206,13 @@ int run(int argc, char** argv, const ProgramInfo& info, int (*main)(int, char**)
     std::string scriptText;
     if (!options.script.empty()) {
         std::ifstream in(options.script, std::ios::binary);
-        if (!in) {
-            std::fprintf(stderr, "%s: cannot read script '%s': %s\n", info.name, options.script.c_str(), std::strerror(errno));
+        // A folder opens, but reads as nothing: an empty script, the program run
+        // without its input.
+        struct stat st;
+        const bool folder = ::stat(options.script.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        if (!in || folder) {
+            std::fprintf(stderr, "%s: cannot read script '%s': %s\n", info.name, options.script.c_str(),
+                         std::strerror(folder ? EISDIR : errno));
             return 2;
         }
         std::ostringstream ss;

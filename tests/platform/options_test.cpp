@@ -82,6 +82,16 @@ TEST(Options, UsageErrorsAreNamedWithStatus2) {
     }
 }
 
+TEST(Options, AScriptThatCannotBeReadIsAUsageError) {
+    for (const char* script : {"/", ".", "/nonexistent-folder/s"}) {
+        const Outcome o = runWith(noArguments, {"--script", script});
+        EXPECT_FALSE(o.started) << script;
+        EXPECT_EQ(o.status, 2) << script;
+        const std::string why = std::string(script).back() == 's' ? "No such file or directory" : "Is a directory";
+        EXPECT_EQ(o.err, "k38eend2: cannot read script '" + std::string(script) + "': " + why + "\n") << script;
+    }
+}
+
 TEST(Options, HelpAndVersionGoToStandardOutput) {
     struct Case {
         const ProgramInfo* info;
