@@ -86,6 +86,12 @@ check_tree() {
         done
     done
 
+    # Every program's --help names the configuration file.
+    for p in kenpo qm417dem k38open k38eend2; do
+        out=$(XDG_CONFIG_HOME=/cfg "$top/bin/$p" --help 2>&1)
+        check 'printf "%s\n" "$out" | grep -q "/cfg/kenpo/kenpo.conf"' "$p --help does not name the configuration file"
+    done
+
     # The desktop entry is valid, starts the installed launcher, and its icon is
     # there at every size.
     local entry=$top/share/applications/kenpo.desktop
