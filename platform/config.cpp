@@ -107,7 +107,7 @@ bool config_key(const std::string& name, int* keycode) {
     // These codes are their scancodes with the bit set (no keyboard map needed).
     const SDL_Scancode sc = SDL_Scancode(k & ~SDLK_SCANCODE_MASK);
     const bool keypad = (sc >= SDL_SCANCODE_KP_DIVIDE && sc <= SDL_SCANCODE_KP_PERIOD) ||
-                        (sc >= SDL_SCANCODE_KP_EQUALS && sc <= SDL_SCANCODE_KP_EQUALS) ||
+                        sc == SDL_SCANCODE_KP_EQUALS ||
                         (sc >= SDL_SCANCODE_KP_COMMA && sc <= SDL_SCANCODE_KP_EQUALSAS400) ||
                         (sc >= SDL_SCANCODE_KP_00 && sc <= SDL_SCANCODE_KP_HEXADECIMAL);
     const bool modifier = (sc >= SDL_SCANCODE_LCTRL && sc <= SDL_SCANCODE_RGUI) || sc == SDL_SCANCODE_MODE ||
@@ -180,13 +180,22 @@ ConfigFile parse_config(const std::string& text, const std::string& name, std::v
             continue;
         }
         auto bad = [&](const std::string& why) { problem("bad value for " + key + ": " + why + "; the default is used"); };
-        if (value.empty()) {
-            bad("it is empty");
-            continue;
-        }
         if (givenAt[index])
             problem(key + " is given again (first on line " + std::to_string(givenAt[index]) + "); this line counts");
         givenAt[index] = lineNo;
+        if (value.empty()) {
+            // What an earlier line set does not count either.
+            if (key == "scale") cfg.scale.reset();
+            else if (key == "fullscreen") cfg.fullscreen.reset();
+            else if (key == "aspect") cfg.aspect.reset();
+            else if (key == "help-keys") cfg.helpKeys.reset();
+            else if (key == "roll-up-keys") cfg.rollUpKeys.reset();
+            else if (key == "roll-down-keys") cfg.rollDownKeys.reset();
+            else if (key == "printer") cfg.printer.reset();
+            else cfg.pdfFolder.reset();
+            bad("it is empty");
+            continue;
+        }
 
         long n = 0;
         if (key == "scale") {

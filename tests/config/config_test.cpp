@@ -185,6 +185,10 @@ TEST(ConfigFile, ASettingGivenTwiceIsNamedAndTheLaterLineCounts) {
          std::nullopt,
          {"c.conf:3: scale is given again (first on line 1); this line counts",
           "c.conf:3: bad value for scale: '0' is not a whole number 1 ... 16; the default is used"}},
+        {"scale = 2\nscale =",
+         std::nullopt,
+         {"c.conf:2: scale is given again (first on line 1); this line counts",
+          "c.conf:2: bad value for scale: it is empty; the default is used"}},
     };
     for (const Case& c : cases) {
         std::vector<std::string> problems;
