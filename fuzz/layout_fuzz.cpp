@@ -5,7 +5,10 @@
 // whose blocks 0 and 1 hold the texts under keys 100 and 101 (byte 0's top bit
 // picks one). A failure of the store ends the input. Every line written must fit
 // the line buffer, hold whole characters, and keep its attribute runs and
-// reference regions in order and inside the line.
+// reference regions in order and inside the line. The lines are then printed in
+// the command set of the database's header, as a job of one page: read back as
+// the printer reads it, a text of up to 60 lines is one page, with no code the
+// printer does not know.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +19,8 @@
 #include "content/textdb.h"
 #include "fuzz_common.h"
 #include "text/layout.h"
+#include "text/print.h"
+#include "text/printpage.h"
 #include "text/textwindow.h"
 #include "toolkit_start.h"
 
@@ -43,6 +48,34 @@ std::vector<uint8_t> twoKeys() {
 }
 
 InputState input;
+
+std::string job;
+int captureJob(const char*, const void* bytes, size_t n, pc98::PrinterSave* save) {
+    job.assign(static_cast<const char*>(bytes), n);
+    std::snprintf(save->path, sizeof save->path, "memory");
+    return 0;
+}
+
+void checkPrinted(const TextWindow& w) {
+    const bool escp = textDatabase.header.settings.printerMode == 1;
+    job.clear();
+    pc98::prn_begin_job("layout");
+    // The printer set up as the jobs' header sets it: ESC/P elite, NM margins 3 and 83.
+    (escp ? escpPutString : nmPutString)(escp ? "\x1b@\x1bM" : "\x1b" "c1\x1bL003\x1b/083");
+    if (printText(const_cast<TextWindow&>(w))) fault("printing stopped with no key pressed");
+    (escp ? escpPutString : nmPutString)("\x0c");
+    pc98::PrinterReport report;
+    if (pc98::prn_end_job(&report) != pc98::PRN_SAVED) fault("the job was not handed over");
+    const PrintedDocument d = readPrinterStream(job, escp ? PrinterCommands::EscP : PrinterCommands::Nm);
+    if (w.lastLine < 60 && d.pages.size() != 1) {
+        std::string where;
+        for (const PrintedPage& p : d.pages)
+            where += " [" + std::to_string(p.chars.size()) + " characters, the last at y " +
+                     (p.chars.empty() ? std::string("-") : std::to_string(p.chars.back().y)) + "]";
+        fault(std::to_string(w.lastLine + 1) + " lines printed on " + std::to_string(d.pages.size()) + " pages:" + where);
+    }
+    if (d.skippedCodes) fault(std::to_string(d.skippedCodes) + " codes the printer does not know");
+}
 
 void checkLine(const LayoutLine& l, int capacity, int32_t n) {
     std::string at = "line " + std::to_string(n) + " (";
@@ -89,6 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         setIndexKeyLength(0, 4);
         setIndexPath(idx.path().c_str());
         indexOp('O', nullptr, 0, 0);
+        pc98::prn_set_job_handler(captureJob);
         return true;
     }();
     (void)started;
@@ -125,6 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         checkLine(layoutState.line, capacity, n);
     }
     drawTextRows(1, w.bottom - w.top + 1, w);
+    checkPrinted(w);
     tcd_close();
     return 0;
 }

@@ -49,6 +49,32 @@ int charAt(const char* text, int i, int length) {
     return charBytes(uint8_t(text[i])) == 2 && i + 1 < length ? 2 : 1;
 }
 
+// The characters of a text as the printer may be given them: a control byte
+// (00h ... 1Fh, 7Fh: a damaged text's, or a title's) would act as a command, and
+// a double-byte character whose second byte no Shift-JIS character has would
+// turn into one in JIS; each prints as a blank of its width, so that the length,
+// and with it every run's column, stays. A lead byte at the end is a blank too.
+std::string printable(const char* text, int length) {
+    std::string out(text, size_t(length));
+    for (int i = 0; i < length;) {
+        const uint8_t b = uint8_t(out[size_t(i)]);
+        if (charBytes(b) == 2) {
+            const uint8_t t = i + 1 < length ? uint8_t(out[size_t(i) + 1]) : 0;
+            if (i + 1 >= length) {
+                out[size_t(i)] = ' ';
+            } else if (t < 0x40 || t == 0x7F || t > 0xFC) {
+                out[size_t(i)] = char(0x81);  // 　
+                out[size_t(i) + 1] = char(0x40);
+            }
+            i += 2;
+            continue;
+        }
+        if (b < 0x20 || b == 0x7F) out[size_t(i)] = ' ';
+        ++i;
+    }
+    return out;
+}
+
 // At most n bytes of text, in whole characters.
 std::string cut(const char* text, int n) {
     const int length = int(std::strlen(text));
@@ -69,7 +95,8 @@ std::string jobName(const char* kind, int entry) {
 }
 
 void header(const char* kind, const char* title) {
-    const std::string t = cut(title ? title : "", TITLE_BYTES);
+    const std::string cutTitle = cut(title ? title : "", TITLE_BYTES);
+    const std::string t = printable(cutTitle.c_str(), int(cutTitle.size()));
     const std::string close = std::string("  -  ") + kind + HEADER_CLOSE;
     if (escp()) {
         send({0x1B, 0x40, 0x1B, 0x4D});
@@ -213,8 +240,9 @@ void escpPutString(const char* text) {
 
 void escpPutLine(const LayoutLine& line) {
     send({0x1C, 0x2E});
-    const char* text = line.text;
-    const int length = int(strnlen(text, MAX_LINE_BYTES));
+    const int length = int(strnlen(line.text, MAX_LINE_BYTES));
+    const std::string printed = printable(line.text, length);
+    const char* text = printed.c_str();
     for (int p = 0; p < length;) {
         const int run = runInEffect(line.runColumn, p);
         const DisplayAttr attr = run >= 0 ? line.runAttr[run] : 0;
@@ -242,8 +270,9 @@ void nmPutString(const char* text) { send(text, std::strlen(text)); }
 
 void nmPutLine(const LayoutLine& line) {
     send({0x1B, 0x5F, 0x01});
-    const char* text = line.text;
-    const int length = int(strnlen(text, MAX_LINE_BYTES));
+    const int length = int(strnlen(line.text, MAX_LINE_BYTES));
+    const std::string printed = printable(line.text, length);
+    const char* text = printed.c_str();
     for (int p = 0; p < length;) {
         const int run = runInEffect(line.runColumn, p);
         if (run >= 0) {

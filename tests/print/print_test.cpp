@@ -10,6 +10,7 @@
 #include "machine.h"
 #include "pc98.h"
 #include "print_fixture.h"
+#include "text/printpage.h"
 #include "text/printsave.h"
 
 using namespace printtest;
@@ -179,6 +180,7 @@ TEST_F(Printing, TheTitleIsCutToFortyBytesOfWholeCharacters) {
         {"一二三四五六七八九十一二三四五六七八九十一二", "一二三四五六七八九十一二三四五六七八九十"},
         {"a一二三四五六七八九十一二三四五六七八九十", "a一二三四五六七八九十一二三四五六七八九"},
         {"", ""},
+        {"a\x0c" "b\x1b" "c", "a b c"},  // a damaged title's control bytes
     };
     for (const Case& c : cases) {
         std::remove(printerFile.c_str());
@@ -306,6 +308,24 @@ TEST_F(Writers, LinesSetBoldAndUnderlineBeforeEveryCharacter) {
                   "\x1b\x22\x1b\x59" "b" + "\x1b\x21\x1b\x58\x88\x9f");
     EXPECT_EQ(capture([&] { escpPutLine(lineOf("", {{0, 0x2000}})); }), "\x1c\x2e");
     EXPECT_EQ(capture([&] { nmPutLine(lineOf("", {})); }), "\x1b\x5f\x01");
+}
+
+TEST_F(Writers, ControlBytesAndBadSecondBytesOfADamagedTextPrintAsBlanks) {
+    // A form feed, an escape, DEL and a kanji whose second byte would make the
+    // JIS code 2B0Ch: each prints as a blank of its width, not as a command.
+    const LayoutLine l = lineOf("a\x0c" "b\x1b" "c\x7f" "\x88\x2b" "d\x82", {});
+    EXPECT_EQ(capture([&] { escpPutLine(l); }),
+              std::string("\x1c\x2e") + "a b c " + "\x1c\x26\x1c\x53\x03\x03\x21\x21\x1c\x2e" + "d ");
+    EXPECT_EQ(capture([&] { nmPutLine(l); }), std::string("\x1b\x5f\x01") + "a b c " + "\x81\x40" + "d ");
+    for (PrinterCommands m : {PrinterCommands::EscP, PrinterCommands::Nm}) {
+        const std::string job = capture([&] {
+            (m == PrinterCommands::EscP ? escpPutLine : nmPutLine)(l);
+            pc98::prn_write("\x0c", 1);
+        });
+        const PrintedDocument d = readPrinterStream(job, m);
+        EXPECT_EQ(d.pages.size(), 1u);
+        EXPECT_EQ(d.skippedCodes, 0);
+    }
 }
 
 // ---------------------------------------------------------------- targets
