@@ -5,7 +5,8 @@
 // whose blocks 0 and 1 hold the texts under keys 100 and 101 (byte 0's top bit
 // picks one). A failure of the store ends the input. Every line written must fit
 // the line buffer, hold whole characters, and keep its attribute runs and
-// reference regions in order and inside the line. The lines are then printed in
+// reference regions in order and inside the line; drawn, they stay inside the
+// window. The lines are then printed in
 // the command set of the database's header, as a job of one page: read back as
 // the printer reads it, a text of up to 60 lines is one page, with no code the
 // printer does not know.
@@ -22,6 +23,7 @@
 #include "text/print.h"
 #include "text/printpage.h"
 #include "text/textwindow.h"
+#include "machine.h"
 #include "toolkit_start.h"
 
 namespace {
@@ -158,7 +160,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         readtwork(n, w);
         checkLine(layoutState.line, capacity, n);
     }
+    // Drawn on a blank screen, the rows stay inside the window's rows and columns
+    // (a closing mark may hang two columns past its right edge).
+    pc98::clrscr();
     drawTextRows(1, w.bottom - w.top + 1, w);
+    for (int row = 1; row <= pc98::TEXT_ROWS; ++row)
+        for (int col = 1; col <= pc98::TEXT_COLS; ++col) {
+            const pc98::TextCell& c = pc98::vm.text[row - 1][col - 1];
+            if ((row > w.bottom || col > w.right + 2) && !(c.part == 0 && (c.ch == ' ' || c.ch == 0)))
+                fault("the text shows at column " + std::to_string(col) + ", row " + std::to_string(row) +
+                      " outside its window");
+        }
     checkPrinted(w);
     tcd_close();
     return 0;

@@ -323,6 +323,19 @@ TEST_F(Layout, StreamEdges) {
     EXPECT_EQ(texts(lines(w)), (Texts{"a", "b"})) << "the lead bytes dropped, the line end and the end kept";
 }
 
+TEST_F(Layout, ControlBytesOfADamagedTextShowAsBlanks) {
+    // A line feed, carriage return, bell and backspace inside a line: put to the
+    // screen as they are, they would move the rest of the line and ring.
+    course({{100, 0, "ab\x0a" "cd\x0d" "e\x07\x08" "f"s}});
+    TextWindow& w = window("txq", 1, 1, 30, 3, 10, 0, 0);
+    ASSERT_EQ(loadText(100, w), 0);
+    const unsigned bells = pc98::headless_bell_count();
+    drawTextRows(1, w.visibleRows, w);
+    EXPECT_EQ(screenRow(1, 1, 12), "ab cd e  f  ");
+    EXPECT_EQ(screenRow(2, 1, 12), "            ");
+    EXPECT_EQ(pc98::headless_bell_count(), bells);
+}
+
 int idleCalls = 0;
 void countIdle() { ++idleCalls; }
 
