@@ -1,11 +1,47 @@
 // Fuzz target: the content file reader (count, records, titles) and what `check`
-// and `dump` make of the entries.
+// and `dump` make of the entries. The source that dump writes, when it notes
+// nothing it cannot express, must build the same entries again.
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "check.h"
 #include "contentfile.h"
+#include "dump.h"
 #include "fuzz_common.h"
 #include "markup.h"
+#include "source.h"
+
+namespace {
+
+[[noreturn]] void fault(const std::string& what) {
+    std::fprintf(stderr, "contentfile: %s\n", what.c_str());
+    __builtin_trap();
+}
+
+// The entries of both files as the reader gives them; false when one fails.
+bool readEntries(const std::string& mai, const std::string& apd, std::vector<SourceEntry> (&lists)[2]) {
+    try {
+        openContentFiles(mai.c_str(), apd.c_str());
+        for (int which : {MainContentFile, MockContentFile}) {
+            selectContentFile(which);
+            const int16_t count = readCntntctl();
+            for (int16_t i = 0; i < count; ++i) {
+                readCntntdat(i);
+                char title[kEntryTitleSize + 1];
+                entryTitle(title);
+                lists[which].push_back({entryKey(), title, {}});
+            }
+        }
+    } catch (const FuzzFailure&) {
+        closeContentFiles();
+        return false;
+    }
+    closeContentFiles();
+    return true;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     installThrowingReporter();
@@ -44,5 +80,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     db.fill(emptyDb, sizeof emptyDb);
     idx.fill(emptyIdx, sizeof emptyIdx);
     checkCourse(db.path(), idx.path(), mai.path(), apd.path());
+
+    std::vector<SourceEntry> lists[2];
+    std::string source, error;
+    std::vector<std::string> notes;
+    if (readEntries(mai.path(), apd.path(), lists) &&
+        dumpCourse({db.path(), idx.path(), mai.path(), apd.path(), ""}, source, notes, error) && notes.empty()) {
+        CourseSource again;
+        Diagnostics diagnostics;
+        if (!parseCourseSource({{"dumped.crs", source}}, again, diagnostics, false))
+            fault("the dumped source does not build: " + diagnostics.errors[0]);
+        const std::vector<SourceEntry>* built[2] = {&again.mainEntries, &again.apdEntries};
+        for (int which : {0, 1}) {
+            if (built[which]->size() != lists[which].size()) fault("the dumped source has another number of entries");
+            for (size_t i = 0; i < lists[which].size(); ++i)
+                if ((*built[which])[i].key != lists[which][i].key || (*built[which])[i].title != lists[which][i].title)
+                    fault("entry " + std::to_string(i + 1) + " of the dumped source differs");
+        }
+    }
     return 0;
 }

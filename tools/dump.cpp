@@ -32,6 +32,17 @@ std::string renderEntries(const char* directive, const char* fileName, std::vect
         std::vector<std::string> more;
         std::string title = sjisToUtf8Text(raw, more);
         const std::string prefix = std::string(fileName) + " entry " + std::to_string(i + 1) + ": ";
+        // A line break would end the entry's line, and 01h ... 03h are refused in
+        // a title: each stands as U+3013.
+        for (size_t k = 0; k < title.size(); ++k) {
+            const auto b = static_cast<unsigned char>(title[k]);
+            if (b != '\n' && b != '\r' && (b == 0 || b > 0x03)) continue;
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "%02X", b);
+            more.push_back("title byte " + std::string(hex) + " cannot stand in a source line; written as U+3013");
+            title.replace(k, 1, "\xE3\x80\x93");
+            k += 2;
+        }
         addNotes(notes, prefix, more);
         bool exact = true;
         if (!title.empty() && (title.front() == ' ' || title.front() == '\t' || title.back() == ' ' || title.back() == '\t'))

@@ -472,6 +472,31 @@ TEST(CoursetoolDump, ReplacesASourceOnlyWithForce) {
     EXPECT_NE(beside.err.find("also holds other.crs, which build reads together with course.crs"), std::string::npos) << beside.err;
 }
 
+TEST(CoursetoolDump, TitlesWithLineBreaksOrStreamBytesStillBuildAgain) {
+    // Headings titled "a CR b", "c LF d" and "e 02h f" in a damaged main list: a
+    // line break would end the entry's line in the source, and 02h is refused in a
+    // title, so each is written as U+3013 with a note.
+    TempDir d;
+    Bytes mai(2 + 3 * 44, 0);
+    le16(mai, 0, 3);
+    const char* titles[] = {"a\rb", "c\nd", "e\x02" "f"};
+    for (size_t i = 0; i < 3; ++i) std::copy(titles[i], titles[i] + 3, mai.begin() + 2 + 44 * static_cast<std::ptrdiff_t>(i) + 4);
+    writeFile(d.file("k38cntnt.mai"), mai);
+    const RunResult dumped = tool("dump" + fx({"good.dat", "good.idx"}) + " " + quote(d.file("k38cntnt.mai")) +
+                                  fx({"good.apd"}) + " " + quote(d.file("src")));
+    ASSERT_EQ(dumped.status, 0) << dumped.err;
+    for (const auto& [entry, byte] : {std::pair{"1", "0D"}, {"2", "0A"}, {"3", "02"}})
+        EXPECT_NE(dumped.err.find(std::string("k38cntnt.mai entry ") + entry + ": title byte " + byte +
+                                  " cannot stand in a source line; written as U+3013"),
+                  std::string::npos)
+            << dumped.err;
+    const Bytes written = readFile(d.file("src/course.crs"));
+    const std::string source(written.begin(), written.end());
+    EXPECT_NE(source.find("\n0      a\xE3\x80\x93" "b\n0      c\xE3\x80\x93" "d\n0      e\xE3\x80\x93" "f\n"), std::string::npos) << source;
+    const RunResult built = tool("build " + quote(d.file("src")) + " " + quote(d.file("out")));
+    EXPECT_EQ(built.status, 0) << built.err;
+}
+
 TEST(CoursetoolDump, AFailureLeavesNothingBehind) {
     TempDir d;
     std::filesystem::create_directory(d.file("kept"));
