@@ -67,8 +67,7 @@ void readBack(const CourseSource& course, Images& files) {
         const TextRead r = readTextBytes(block);
         if (r.textValue != t->value) fault("textValue differs");
         if (r.cutItems || r.undefinedControls) fault("a text read back with cut or undefined items");
-        if (r.bytes.size() != t->stream.size() || std::memcmp(r.bytes.data(), t->stream.data(), r.bytes.size()) != 0)
-            fault("text read back differs from the source");
+        if (std::string(r.bytes.begin(), r.bytes.end()) != t->stream) fault("text read back differs from the source");
     }
     indexOp('C', nullptr, 0, 0);
     tcd_close();

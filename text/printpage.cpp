@@ -104,9 +104,11 @@ struct Reader {
         x = left;
         y = TOP_MARGIN;
     }
+    // A line whose characters (1/6 inch tall), or whose pitch, would pass the
+    // bottom margin goes on a new sheet.
     void lineFeed(double by) {
         y += by;
-        if (y + linePitch > PAGE_HEIGHT - BOTTOM_MARGIN + 0.01) {
+        if (y + (linePitch > LINE_PITCH ? linePitch : LINE_PITCH) > PAGE_HEIGHT - BOTTOM_MARGIN + 0.01) {
             const double keepX = x;
             endPage();
             x = keepX;

@@ -14,7 +14,8 @@
 //     in, the NM margin 3 at 18 pt.
 //   - The first line's top is TOP_MARGIN below the sheet's top; a line feed moves
 //     one line pitch (1/6 inch unless a command sets another); a line that would
-//     pass the bottom margin starts a new sheet, as a form feed does.
+//     pass the bottom margin (it takes its pitch, and at least the 1/6 inch of
+//     its characters) starts a new sheet, as a form feed does.
 //   - A character that would cross the right margin goes to the start of the next
 //     line first. The line is 8 inches long: a margin command that would put a
 //     margin past its end, or leave no column between the margins, is ignored.

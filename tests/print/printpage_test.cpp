@@ -173,6 +173,26 @@ TEST(PrintPage, FormFeedsAndFullSheetsMakePages) {
     EXPECT_EQ(readPrinterStream(INIT + lines, ESCP).pages.size(), 2u);
 }
 
+TEST(PrintPage, LinesOfAPitchBelowOneSixthInchNeverPassTheBottomMargin) {
+    // 6-point lines (ESC 3 15, NM ESC T 10): the 128th would start 7.9 points
+    // above the margin, and its characters, 1/6 inch tall, would pass it.
+    S lines;
+    for (int i = 0; i < 140; ++i) lines += "x\r\n";
+    for (const auto& [stream, m] : {std::pair{INIT + "\x1b" "3\x0f" + lines, ESCP}, std::pair{NM_INIT + "\x1bT10" + lines, NM}}) {
+        const auto v = seen(stream, m);
+        ASSERT_EQ(v.size(), 140u);
+        EXPECT_EQ(v[126].page, 0);
+        EXPECT_NEAR(v[126].y, TOP_MARGIN + 126 * 6, 0.01);
+        EXPECT_EQ(v[127].page, 1);
+        EXPECT_FLOAT_EQ(v[127].y, TOP_MARGIN);
+        for (const Seen& c : v) EXPECT_LE(c.y + LINE_PITCH, PAGE_HEIGHT - BOTTOM_MARGIN + 0.01);
+    }
+    // Lines wider apart than 1/6 inch still need their whole pitch: 36 points.
+    const auto wide = seen(INIT + "\x1b" "A\x1e" + lines, ESCP);
+    EXPECT_EQ(wide[20].page, 0);
+    EXPECT_EQ(wide[21].page, 1);
+}
+
 TEST(PrintPage, CharacterCodesOfBothCommandSets) {
     struct Case {
         const char* what;
