@@ -2,8 +2,8 @@
 // parse the same with CR LF line ends as with LF; a refused one names its line.
 // A script that parses and neither snaps nor expects (those end a run by writing
 // files, or by failing) is then played on the headless host to a program that
-// reads every key and looks at the mouse at every poll, for at most 20000 polls:
-// no step may crash it or put the mouse off the screen.
+// reads every key, has a break routine and looks at the mouse at every poll, for
+// at most 20000 polls: no step may crash it or put the mouse off the screen.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +21,10 @@ namespace {
 
 struct ScriptOver {};
 [[noreturn]] void throwOver() { throw ScriptOver{}; }
+
+// CTRL+C goes on, as the programs' own break routines have it (without one DOS
+// ends the program).
+int goOn() { return 1; }
 
 constexpr int kPollBudget = 20000;
 
@@ -45,6 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pc98::options = pc98::Options{};
     if (!pc98::headless_parse(text, "fuzz.script", &err)) fault("parsed once, refused the second time");
     pc98::headless_install();
+    pc98::ctrlbrk(goOn);
     try {
         for (int polls = 0; polls < kPollBudget; ++polls) {
             while (pc98::kbhit()) pc98::getch();
