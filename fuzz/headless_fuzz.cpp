@@ -52,7 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pc98::ctrlbrk(goOn);
     try {
         for (int polls = 0; polls < kPollBudget; ++polls) {
-            while (pc98::kbhit()) pc98::getch();
+            // Every question polls, and a key step gives one key a poll: one key
+            // read a round, or a long key step would keep this loop for ever.
+            if (pc98::kbhit()) pc98::getch();
             int x, y, buttons, down, presses;
             pc98::mouse_position(&x, &y, &buttons);
             if (x < 0 || x >= pc98::GFX_W || y < 0 || y >= pc98::GFX_H) fault("the mouse off the screen");
