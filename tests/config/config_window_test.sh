@@ -6,6 +6,7 @@
 # command line's printer over the file's.
 # Usage: config_window_test.sh K38EEND2 QM417DEM COURSE_DIR
 set -u
+. "$(dirname "$0")/../support/xwindow.sh"
 ending=$1 courseware=$2 course=$3
 t=$(mktemp -d)
 trap 'rm -rf "$t"' EXIT
@@ -23,7 +24,7 @@ window_size() {  # config text, options...
     shift
     printf '%b' "$text" >"$conf"
     "$ending" "$@" 2>"$t/err" & pid=$!
-    wid=$(timeout 10 xdotool search --sync --name '^k38eend2$' | head -1)
+    wid=$(find_window 10 --name '^k38eend2$')
     size=$(xdotool getwindowgeometry "$wid" 2>/dev/null | awk '/Geometry/{print $2}')
     kill -TERM $pid 2>/dev/null
     wait $pid 2>/dev/null
@@ -53,7 +54,7 @@ printf 'help-keys = Insert\n' >"$conf"
 mkdir "$t/snaps"
 "$courseware" --snap-dir "$t/snaps" "$course/k38text.dat" "$course/k38text.idx" "$course/k38cntnt.mai" \
     "$course/k38cntnt.apd" 2>"$t/err" & pid=$!
-wid=$(timeout 10 xdotool search --sync --name '^qm417dem$' | head -1)
+wid=$(find_window 10 --name '^qm417dem$')
 xdotool windowfocus --sync "$wid"
 snap() {  # the number of the snapshot F12 writes
     xdotool key F12
@@ -77,7 +78,7 @@ wait $pid 2>/dev/null
 print_question() {  # options...
     "$courseware" "$@" "$course/k38text.dat" "$course/k38text.idx" "$course/k38cntnt.mai" \
         "$course/k38cntnt.apd" 2>"$t/err" & pid=$!
-    wid=$(timeout 10 xdotool search --sync --name '^qm417dem$' | head -1)
+    wid=$(find_window 10 --name '^qm417dem$')
     xdotool windowfocus --sync "$wid"
     sleep 0.5
     local k

@@ -4,6 +4,7 @@
 # neither in the learner's folder nor in the temporary folder.
 # Usage: window_test.sh QM417DEM COURSE_DIR (run under xvfb-run)
 set -euo pipefail
+. "$(dirname "$0")/../support/xwindow.sh"
 prog=$1 course=$2
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
@@ -14,7 +15,7 @@ start() {
     TMPDIR="$dir/tmp" "$prog" "$course/k38text.dat" "$course/k38text.idx" "$course/k38cntnt.mai" \
         "$course/k38cntnt.apd" & pid=$!
     local wid
-    wid=$(timeout 10 xdotool search --sync --onlyvisible --pid "$pid" | head -1)
+    wid=$(find_window 10 --onlyvisible --pid "$pid")
     xdotool windowfocus --sync "$wid"
     xdotool key Return  # "マウスを使用しますか？"
     # The five work files are open, and nameless.

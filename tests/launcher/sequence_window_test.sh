@@ -4,6 +4,7 @@
 # yes), the ending (a key). kenpo ends with status 0 and leaves nothing behind.
 # Usage: sequence_window_test.sh KENPO (run under xvfb-run)
 set -u
+. "$(dirname "$0")/../support/xwindow.sh"
 kenpo=$1
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
@@ -13,7 +14,7 @@ TMPDIR="$dir/tmp" "$kenpo" --scale 1 >"$dir/out" 2>&1 & pid=$!
 
 window() {  # the visible window of the program of this name
     local w
-    w=$(timeout 20 xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -1)
+    w=$(find_window 20 --onlyvisible --name "^$1\$")
     [ -n "$w" ] || { echo "no window of $1"; cat "$dir/out"; kill $pid 2>/dev/null; exit 1; }
     xdotool windowfocus --sync "$w" 2>/dev/null
 }

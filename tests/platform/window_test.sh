@@ -5,6 +5,7 @@
 # and a snapshot that cannot be written names the system's reason.
 # Usage: window_test.sh K38EEND2 (run under xvfb-run with a 1400 x 900 screen)
 set -euo pipefail
+. "$(dirname "$0")/../support/xwindow.sh"
 prog=$1
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
@@ -22,7 +23,7 @@ await() {
 }
 
 "$prog" --snap-dir "$dir/snaps" >"$dir/out" 2>"$dir/err" & pid=$!
-wid=$(timeout 10 xdotool search --sync --name '^k38eend2$' | head -1)
+wid=$(find_window 10 --name '^k38eend2$')
 geometry=$(xdotool getwindowgeometry "$wid" | awk '/Geometry/{print $2}')
 [ "$geometry" = "1280x800" ] || { echo "window is $geometry, not 1280x800"; exit 1; }
 sleep 2  # the zoom and the texts
@@ -39,7 +40,7 @@ ended $pid
 # lies under a file.
 touch "$dir/file"
 "$prog" --scale 3 --snap-dir "$dir/file/snaps" >"$dir/out" 2>"$dir/err" & pid=$!
-wid=$(timeout 10 xdotool search --sync --name '^k38eend2$' | head -1)
+wid=$(find_window 10 --name '^k38eend2$')
 geometry=$(xdotool getwindowgeometry "$wid" | awk '/Geometry/{print $2}')
 [ "$geometry" = "1280x800" ] || { echo "--scale 3: window is $geometry, not 1280x800"; exit 1; }
 grep -q -- "--scale 3 (1920 x 1200) is larger than the screen (1400 x 900): scale 2" "$dir/err" ||
@@ -52,7 +53,7 @@ xdotool key Return
 ended $pid
 
 "$prog" & pid=$!
-timeout 10 xdotool search --sync --name '^k38eend2$' >/dev/null
+find_window 10 --name '^k38eend2$' >/dev/null
 kill -TERM $pid
 wait $pid || { echo "exit status $? after SIGTERM"; exit 1; }
 echo "window host: ok"
