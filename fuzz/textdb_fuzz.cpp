@@ -1,5 +1,7 @@
 // Fuzz target: the text database reader (header, block chains, stream items) and
 // what the tools make of a text (source markup, `check`).
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "check.h"
@@ -39,7 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         tc_read();
         const int32_t picked = size >= 4 ? static_cast<int32_t>(data[0] | (data[1] << 8) | (data[2] << 16) | (static_cast<uint32_t>(data[3]) << 24)) : 0;
         const int32_t starts[] = {0, 1, 2, 3, textDatabase.blockCount - 1, picked};
-        for (int32_t first : starts) {
+        for (size_t i = 0; i < std::size(starts); ++i) {
+            const int32_t first = starts[i];
+            // A start named twice (a small database's last block, a picked one) is read once.
+            if (std::find(starts, starts + i, first) != starts + i) continue;
             try {
                 const TextRead t = readTextBytes(first);
                 std::vector<std::string> notes;
