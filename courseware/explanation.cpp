@@ -4,6 +4,7 @@
 #include "pc98.h"
 #include "text/print.h"
 #include "text/scroll.h"
+#include "text/textwindow.h"
 #include "texts.h"
 #include "ui/buttons.h"
 #include "ui/mouse.h"
@@ -26,7 +27,7 @@ void drawExplanationFrame(int type) {
     pc98::gotoxy(2, 1);
     pc98::textattr(0x204);
     pc98::cputs(" ");
-    pc98::cputs(course.currentTitle);
+    putTitle(course.currentTitle);
     pc98::cputs(EXPLANATION_SUFFIX);
     pc98::textattr(15);
     const auto common = {KeyCode::F1,     KeyCode::F3,         KeyCode::F4,   KeyCode::F7,

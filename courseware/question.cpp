@@ -8,6 +8,7 @@
 #include "pc98.h"
 #include "text/print.h"
 #include "text/scroll.h"
+#include "text/textwindow.h"
 #include "texts.h"
 #include "ui/buttons.h"
 #include "ui/boxes.h"
@@ -63,7 +64,7 @@ void drawQuestionFrame(int type) {
     pc98::gotoxy(2, 1);
     pc98::textattr(0x204);
     pc98::cputs(" ");
-    pc98::cputs(course.currentTitle);
+    putTitle(course.currentTitle);
     pc98::cputs(DEMO_SUFFIX);
     pc98::cputs("  ");
     pc98::textattr(15);

@@ -198,7 +198,7 @@ void drawWrongLine(int a) {
     entryTitle(title);
     const int length = int(std::strlen(title));
     pc98::gotoxy(18, row);
-    pc98::cputs(title);
+    putTitle(title);
     clearCells(18 + length, row, 41 - length);
 }
 

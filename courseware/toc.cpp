@@ -5,6 +5,7 @@
 #include "graphics/graphics.h"
 #include "help/help.h"
 #include "pc98.h"
+#include "text/textwindow.h"
 #include "texts.h"
 #include "ui/buttons.h"
 #include "ui/cursor.h"
@@ -66,7 +67,7 @@ void listTocTitles() {
         entryTitle(title);
         const int rows = course.tocRows;
         pc98::gotoxy(n <= rows ? 1 : 41, n <= rows ? n + 3 : n - rows + 3);
-        pc98::cputs(title);
+        putTitle(title);
     }
 }
 

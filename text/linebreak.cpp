@@ -45,6 +45,27 @@ int member(const char* text, int offset, const Wide (&wide)[W], const uint8_t (&
 
 int charBytes(uint8_t byte) { return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC) ? 2 : 1; }
 
+void blankControls(char* text, int n) {
+    for (int i = 0; i < n;) {
+        const uint8_t b = uint8_t(text[i]);
+        if (charBytes(b) == 2) {
+            if (i + 1 >= n) {
+                text[i] = ' ';
+            } else {
+                const uint8_t t = uint8_t(text[i + 1]);
+                if (t < 0x40 || t == 0x7F || t > 0xFC) {
+                    text[i] = char(0x81);  // 　
+                    text[i + 1] = char(0x40);
+                }
+            }
+            i += 2;
+            continue;
+        }
+        if (b < 0x20 || b == 0x7F) text[i] = ' ';
+        ++i;
+    }
+}
+
 int noLineStart(const char* text, int offset) { return member(text, offset, kNoStartWide, kNoStartNarrow); }
 
 int noLineEnd(const char* text, int offset) { return member(text, offset, kNoEndWide, kNoEndNarrow); }

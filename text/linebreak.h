@@ -1,6 +1,6 @@
 // Japanese line breaking: character widths, the characters that may not begin or
 // end a line, cutting a string at a width, and moving a line break back until it
-// is allowed.
+// is allowed; and the bytes of a damaged text made safe to put out.
 //
 // Widths are bytes; on the text plane one byte is one column, so a double-byte
 // Shift-JIS character is two columns wide.
@@ -9,6 +9,13 @@
 
 // 2 for a Shift-JIS lead byte (81h ... 9Fh, E0h ... FCh), 1 for any other byte.
 int charBytes(uint8_t byte);
+
+// Makes n bytes of a damaged text or title safe to put out, each character at its
+// width: a control byte (00h ... 1Fh, 7Fh) becomes a blank, a double-byte
+// character whose second byte no Shift-JIS character has (it would be a control
+// code in JIS, or the console would take a control as its half) a full-width
+// blank, and a lead byte at the end a blank. Sound Shift-JIS text stays as it is.
+void blankControls(char* text, int n);
 
 // The character that starts at text[offset], tested against the closing marks
 // that may not begin a line: its length (2 or 1) when it is one, else 0.

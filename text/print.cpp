@@ -49,29 +49,14 @@ int charAt(const char* text, int i, int length) {
     return charBytes(uint8_t(text[i])) == 2 && i + 1 < length ? 2 : 1;
 }
 
-// The characters of a text as the printer may be given them: a control byte
-// (00h ... 1Fh, 7Fh: a damaged text's, or a title's) would act as a command, and
-// a double-byte character whose second byte no Shift-JIS character has would
-// turn into one in JIS; each prints as a blank of its width, so that the length,
-// and with it every run's column, stays. A lead byte at the end is a blank too.
+// The characters of a text as the printer may be given them: a control byte of
+// a damaged text or title would act as a command, and so would a double-byte
+// character whose second byte no Shift-JIS character has, once turned into JIS.
+// Each prints as a blank of its width (blankControls), so that the length, and
+// with it every run's column, stays.
 std::string printable(const char* text, int length) {
     std::string out(text, size_t(length));
-    for (int i = 0; i < length;) {
-        const uint8_t b = uint8_t(out[size_t(i)]);
-        if (charBytes(b) == 2) {
-            const uint8_t t = i + 1 < length ? uint8_t(out[size_t(i) + 1]) : 0;
-            if (i + 1 >= length) {
-                out[size_t(i)] = ' ';
-            } else if (t < 0x40 || t == 0x7F || t > 0xFC) {
-                out[size_t(i)] = char(0x81);  // 　
-                out[size_t(i) + 1] = char(0x40);
-            }
-            i += 2;
-            continue;
-        }
-        if (b < 0x20 || b == 0x7F) out[size_t(i)] = ' ';
-        ++i;
-    }
+    blankControls(out.data(), length);
     return out;
 }
 

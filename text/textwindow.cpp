@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "pc98.h"
 #include "text/linebreak.h"
@@ -24,9 +25,9 @@ Area currentArea() {
 }
 
 // Prints n bytes of s at (column, row) of the current text area, byte for byte,
-// never past the area's right edge. A control byte (a damaged text's) shows as a
-// blank: put to the console, a line feed, carriage return, bell or backspace
-// would move the cursor, scroll the screen or ring.
+// never past the area's right edge. The control bytes of a damaged text show as
+// blanks (blankControls): put to the console, a line feed, carriage return, bell
+// or backspace would move the cursor, scroll the screen or ring.
 void putBytes(int column, int row, const char* s, int n) {
     const Area a = currentArea();
     if (n < 1 || column < 1 || row < 1 || column > a.width || row > a.height) return;
@@ -34,11 +35,7 @@ void putBytes(int column, int row, const char* s, int n) {
     if (n > int(sizeof buf) - 1) n = int(sizeof buf) - 1;
     std::memcpy(buf, s, size_t(n));
     buf[n] = 0;
-    for (int i = 0; i < n; ++i) {
-        const uint8_t b = uint8_t(buf[i]);
-        if (charBytes(b) == 2) ++i;  // its second byte is no control
-        else if (b < 0x20 || b == 0x7F) buf[i] = ' ';
-    }
+    blankControls(buf, n);
     buf[fitBytes(0, buf, a.width - column + 1)] = 0;
     pc98::gotoxy(column, row);
     pc98::cputs(buf);
@@ -132,6 +129,12 @@ void clearCells(int column, int row, int n) {
     if (n > pc98::TEXT_COLS + 1 - column) n = pc98::TEXT_COLS + 1 - column;
     static const char spaces[] = "                                                                                ";
     putBytes(column, row, spaces, n);
+}
+
+void putTitle(const char* title) {
+    std::string shown(title);
+    blankControls(shown.data(), int(shown.size()));
+    pc98::cputs(shown.c_str());
 }
 
 void putClippedText(int column, int row, const char* text) {

@@ -111,6 +111,10 @@ void drawTextRow(int row, TextWindow& window);
 
 // n spaces at (column, row) of the current text area in the current attribute.
 void clearCells(int column, int row, int n);
+// A title (an entry's, from a content file) put at the cursor as cputs puts it,
+// its control bytes shown as blanks as in a text window (blankControls): those
+// of a damaged file would move the cursor, scroll the screen or ring.
+void putTitle(const char* title);
 // The text at (column, row) of the current text area, clipped to stay inside it
 // (one closing mark may hang over the last two columns).
 void putClippedText(int column, int row, const char* text);

@@ -1,4 +1,4 @@
-// Drawing the rows of a text window, clearing cells and clipped text.
+// Drawing the rows of a text window, clearing cells, clipped text and titles.
 #include <string>
 
 #include "pc98.h"
@@ -126,6 +126,35 @@ TEST_F(Drawing, PutClippedTextStaysInsideTheArea) {
         EXPECT_EQ(written, int(c.shown.size())) << c.column << " " << pc98::sjis_to_utf8(c.text);
     }
     pc98::window(1, 1, 80, 25);
+}
+
+TEST_F(Drawing, ATitlesControlBytesAndALeadByteAloneShowAsBlanks) {
+    // Each title at (3, 5), then "YZ" as the next output: the title keeps its row
+    // and its width, and what follows stands right after it.
+    struct Case {
+        std::string title, shown;
+    } cases[] = {
+        {sj("前文と国民主権"), sj("前文と国民主権")},
+        {"AB\nCD", "AB CD"},
+        {"AB\rCD", "AB CD"},
+        {"AB\a\bCD", "AB  CD"},
+        {"AB\x1b[2JCD", "AB [2JCD"},
+        {"UVW\x81", "UVW "},                    // a lead byte at the end
+        {"\x81\n" + sj("う"), sj("　う")},      // a line feed as the second byte
+    };
+    for (const Case& c : cases) {
+        for (int r = 1; r <= 25; ++r) fillRow(r, '.', 7);
+        pc98::gotoxy(3, 5);
+        putTitle(c.title.c_str());
+        pc98::cputs("YZ");
+        const std::string want = pc98::sjis_to_utf8(c.shown) + "YZ";
+        EXPECT_EQ(screenRow(5, 3, int(c.shown.size()) + 2), want) << pc98::sjis_to_utf8(c.title);
+        EXPECT_EQ(pc98::wherey(), 5) << pc98::sjis_to_utf8(c.title);
+        EXPECT_EQ(pc98::wherex(), 3 + int(c.title.size()) + 2) << pc98::sjis_to_utf8(c.title);
+        int written = 0;
+        for (int r = 1; r <= 25; ++r) written += 80 - cellsLike(r, '.', 7);
+        EXPECT_EQ(written, int(c.title.size()) + 2) << pc98::sjis_to_utf8(c.title);
+    }
 }
 
 }  // namespace

@@ -121,6 +121,31 @@ TEST(FitBytes, Cases) {
             << "mode " << c.mode << " n " << c.n << " text " << pc98::sjis_to_utf8(c.text);
 }
 
+TEST(BlankControls, DamagedBytesBecomeBlanksOfTheirWidth) {
+    struct Case {
+        std::string text, shown;
+    } cases[] = {
+        {sj("憲法の前文 ABCｱｲｳ"), sj("憲法の前文 ABCｱｲｳ")},  // sound text stays
+        {"", ""},
+        {"a\nb\rc\ad\be", "a b c d e"},
+        {std::string("a\0b\x1b\x1f\x7f", 6), "a b   "},
+        {sj("あ") + "\x81", sj("あ") + " "},             // a lead byte at the end
+        {"\x81\n" + sj("い"), sj("　い")},              // a line feed as second byte
+        {"\x88\x3f\x88\x7f\x88\xfd", sj("　　　")},  // no Shift-JIS second byte
+        {"\x88\x40\x88\x7e\x88\x80\x88\xfc", "\x88\x40\x88\x7e\x88\x80\x88\xfc"},
+        {"\xa0\xfd\xff", "\xa0\xfd\xff"},            // single bytes above 7Fh stay
+    };
+    for (const Case& c : cases) {
+        std::string t = c.text;
+        blankControls(t.data(), int(t.size()));
+        EXPECT_EQ(t, c.shown) << pc98::sjis_to_utf8(c.text);
+    }
+    // Only the n bytes given are looked at: a lead byte at the n-th is cut off.
+    std::string t = "ab\x81\x40";
+    blankControls(t.data(), 3);
+    EXPECT_EQ(t, "ab \x40");
+}
+
 TEST(BreakCarry, Cases) {
     struct Case {
         const char* what;
