@@ -100,6 +100,9 @@ constexpr uint64_t HEADLESS_FREE_RUN_MS = 10 * 60 * 1000;  // ten minutes of the
 // The SDL host.
 void sdl_install();
 
+// The browser host (Emscripten builds only).
+void web_install();
+
 // Program entry: parses the common options (before the positional arguments),
 // installs the host and calls main with the program name and the positional
 // arguments. Exit statuses: 2 for a usage error of the common options.

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -183,7 +184,9 @@ int run(int argc, char** argv, const ProgramInfo& info, int (*main)(int, char**)
             else if (name == "--snap-dir") options.snapDir = value;
             else if (name == "--printer") options.printer = value;
             else if (name == "--start-time") {
-                if (!number(value.c_str(), 0, 4102444800L, &n)) return fail("bad value '" + value + "' for --start-time");
+                // Up to the year 2100, or what a long holds (32 bits in the browser).
+                constexpr long latest = LONG_MAX < 4102444800LL ? LONG_MAX : long(4102444800LL);
+                if (!number(value.c_str(), 0, latest, &n)) return fail("bad value '" + value + "' for --start-time");
                 options.startTime = n;
             } else if (name == "--poll-ms") {
                 if (!number(value.c_str(), 1, 1000, &n)) return fail("bad value '" + value + "' for --poll-ms (1 ... 1000)");
@@ -230,9 +233,13 @@ int run(int argc, char** argv, const ProgramInfo& info, int (*main)(int, char**)
         if (options.script.empty()) headless_run_free(HEADLESS_FREE_RUN_MS, info.name);
         headless_install();
     } else {
+#ifdef __EMSCRIPTEN__
+        web_install();  // the page is the screen: no window, no configuration file
+#else
         load_config(info.name, given);
         sdl_set_title(info.name);
         sdl_install();
+#endif
     }
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);

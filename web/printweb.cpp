@@ -1,0 +1,58 @@
+// Printing in the browser, in place of the PDF writer: a job's stream read into
+// pages of placed characters, which the page draws as a printable document (one
+// A4 sheet a page, in the browser's own Japanese font) and hands to the browser's
+// print dialog, so that the learner gets paper or a PDF from there.
+#include <emscripten.h>
+
+#include <string>
+#include <vector>
+
+#include "text/printpage.h"
+#include "text/printpdf.h"
+
+// The page's side (window.kenpoHost of web/page.js): the title, and six numbers a
+// character: page, x, y, width (points), Unicode, flags (1 wide, 2 bold,
+// 4 underline).
+EM_JS(int, web_print, (const char* title, const float* chars, int count, int pages), {
+    if (!window.kenpoHost) return 0;
+    return kenpoHost.print(UTF8ToString(title), HEAPF32.subarray(chars >> 2, (chars >> 2) + count * 6), pages) ? 1 : 0;
+});
+
+namespace {
+
+bool showPages(const PrintedDocument& doc, const std::string& title, std::string* why) {
+    std::vector<float> chars;
+    for (size_t p = 0; p < doc.pages.size(); ++p)
+        for (const PrintedChar& c : doc.pages[p].chars)
+            chars.insert(chars.end(), {float(p), c.x, c.y, c.width, float(c.code),
+                                       float((c.wide ? 1 : 0) | (c.bold ? 2 : 0) | (c.underline ? 4 : 0))});
+    if (!web_print(title.c_str(), chars.data(), int(chars.size() / 6), int(doc.pages.size()))) {
+        *why = "the page cannot show what is printed";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool renderPdf(const PrintedDocument&, const std::string&, std::string*, std::string* why) {
+    *why = "no PDF writer in the browser: the browser's print dialog makes one";
+    return false;
+}
+
+bool renderStreamPdf(const std::string&, PrinterCommands, const std::string&, std::string*, std::string* why) {
+    *why = "no PDF writer in the browser: the browser's print dialog makes one";
+    return false;
+}
+
+// Nothing is saved in a folder: the job goes to the browser's print dialog.
+std::string printFolder(const std::string&) { return ""; }
+
+// The job shown as a printable page; the path said is the job's name.
+bool savePdfJob(const std::string&, const std::string& nameUtf8, const std::string& stream, std::string* path,
+                std::string* why) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(stream.data());
+    const PrintedDocument doc = readPrinterStream(bytes, stream.size(), guessPrinterCommands(bytes, stream.size()));
+    *path = nameUtf8;
+    return showPages(doc, nameUtf8, why);
+}
