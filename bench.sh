@@ -19,3 +19,4 @@ bench/courseware/walk.sh build
 xvfb-run -a -s "-screen 0 1400x900x24" bench/courseware/window.sh build
 echo "== the opening in a real window: waiting between its steps, and the whole of it"
 xvfb-run -a -s "-screen 0 1400x900x24" bench/opening/window.sh build
+echo "== the page in a browser: its first frame, its folder, waiting on a screen"; bench/web/page.sh build

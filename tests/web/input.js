@@ -1,0 +1,264 @@
+// What the probe receives from the keyboard, the mouse and typed text, in three
+// hosts: the headless host's script (the key names themselves: what a key map
+// must deliver), the page in Chromium (?program=probe, real DOM events from the
+// DevTools protocol) and the SDL window under X (xdotool). Each key of the map
+// that a page can have, typed text (Japanese too, once and not twice), and
+// clicks on the corners of a cell at two scales must reach the probe alike.
+//
+// node input.js --web DIR --modules NODE_MODULES --probe PROGRAM --out DIR [--window yes] [--browser no]
+// (--window yes: also the window, under xvfb-run with a 1400 x 900 screen;
+// --browser no: the window alone)
+'use strict';
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { spawn, spawnSync, execFileSync } = require('child_process');
+const lib = require('./lib');
+
+// The keys of the map: the headless name, the browser's key (with modifiers) and
+// xdotool's. F11 is the browser's own (full screen), and F12 the window's snapshot.
+const keys = [
+    ['Return', 'Enter', 'Return'], ['Esc', 'Escape', 'Escape'], ['Space', 'Space', 'space'],
+    ['Tab', 'Tab', 'Tab'], ['BS', 'Backspace', 'BackSpace'],
+    ['Up', 'ArrowUp', 'Up'], ['Down', 'ArrowDown', 'Down'], ['Left', 'ArrowLeft', 'Left'], ['Right', 'ArrowRight', 'Right'],
+    ['RollUp', 'PageDown', 'Next'], ['RollDown', 'PageUp', 'Prior'], ['Ins', 'Insert', 'Insert'], ['Del', 'Delete', 'Delete'],
+    ['Home', 'Home', 'Home'], ['ShiftHome', 'Shift+Home', 'shift+Home'], ['Help', 'End', 'End'],
+    ['Stop', 'Pause', 'Pause'], ['CtrlC', 'Control+KeyC', 'ctrl+c'],
+];
+for (let i = 1; i <= 10; i++) {
+    keys.push([`F${i}`, `F${i}`, `F${i}`]);
+    keys.push([`ShiftF${i}`, `Shift+F${i}`, `shift+F${i}`]);
+    keys.push([`CtrlF${i}`, `Control+F${i}`, `ctrl+F${i}`]);
+}
+
+// Typed text: how the browser delivers it (key presses, an IME's composition
+// committed, or text inserted as an IME or a paste does) and the text.
+const texts = [
+    ['keys', 'a'], ['keys', 'Z'], ['keys', '7'], ['keys', '!'], ['keys', '~'],
+    ['ime', '憲法'], ['insert', 'ア'], ['insert', 'ｱ'], ['ime', '「権利」'],
+];
+
+// Clicks on the corners of the cell at column 11, row 6 (pixels 80..87, 96..111
+// ... counted from 0), and on the first pixel past it: at each scale the first
+// and the last host pixel of each screen pixel.
+const corners = [
+    { px: [80, 80], edge: 0, button: 'left' }, { px: [87, 95], edge: 1, button: 'left' },
+    { px: [88, 96], edge: 0, button: 'left' }, { px: [639, 399], edge: 1, button: 'right' },
+    { px: [0, 0], edge: 0, button: 'left' },
+];
+
+function cases(withKeys, scale) {
+    const list = [];
+    if (withKeys) {
+        for (const [name, browserKey, xdoKey] of keys)
+            list.push({ what: `key ${name}`, script: [`key ${name}`], browser: { key: browserKey }, xdo: ['key', '--clearmodifiers', xdoKey] });
+        for (const [how, text] of texts)
+            list.push({ what: `text "${text}" (${how})`, script: [`type ${text}`], browser: { how, text }, xdo: ['type', '--delay', '500', text] });
+    }
+    for (const c of corners) {
+        const at = c.px.map((p) => p * scale + c.edge * (scale - 1));
+        list.push({ what: `${c.button} click at ${at} (scale ${scale}) on pixel ${c.px}`,
+            script: [`movepx ${c.px[0]} ${c.px[1]}`, `click ${c.button}`], browser: { click: at, button: c.button },
+            xdo: ['mousemove', '--window', '%WID', String(at[0]), String(at[1]), 'click', c.button === 'left' ? '1' : '3'] });
+    }
+    return list;
+}
+
+const probeLine = /^(ready|key |text |click )/;
+
+// The headless host's lines for each case, and its picture at the end. Every
+// key and click gives one line, every character typed one: the transcript is cut
+// into the cases' shares by those counts.
+function headless(probe, list) {
+    const work = fs.mkdtempSync(path.join(os.tmpdir(), 'kenpo-probe-'));
+    try {
+        const lines = [];
+        for (const c of list) lines.push(...c.script);
+        lines.push('snap final');
+        fs.writeFileSync(path.join(work, 'probe.script'), lines.join('\n') + '\n');
+        const r = spawnSync(probe, ['--script', path.join(work, 'probe.script'), '--snap-dir', work], { encoding: 'utf8' });
+        if (r.status !== 3) throw new Error(`the headless probe ended with status ${r.status}: ${r.stderr}`);
+        const out = r.stdout.split('\n').filter((l) => probeLine.test(l));
+        if (out[0] !== 'ready') throw new Error(`the headless probe began with ${JSON.stringify(out[0])}, not "ready"`);
+        let at = 1;
+        for (const c of list) {
+            const n = c.browser.text ? [...c.browser.text].length : 1;
+            c.want = out.slice(at, at + n);
+            at += n;
+        }
+        if (at !== out.length) throw new Error(`the headless probe showed ${out.length - 1} events for ${at - 1} sent: ${out.join(' | ')}`);
+        return lib.readPng(fs.readFileSync(path.join(work, 'final.png'))).rgba;
+    } finally {
+        fs.rmSync(work, { recursive: true, force: true });
+    }
+}
+
+// Plays the cases into a host and returns what differed from the headless host.
+// host: { name, lines() (the probe's lines so far), send(case), settle() }.
+async function play(host, list) {
+    const end = Date.now() + 60000;
+    while (!host.lines().length && Date.now() < end) await lib.sleep(50);
+    if (host.lines()[0] !== 'ready') return [`${host.name}: the probe did not start: ${JSON.stringify(host.lines())}`];
+    const failures = [];
+    let have = 1;
+    for (const c of list) {
+        await host.send(c);
+        const want = have + c.want.length, until = Date.now() + 10000;
+        while (host.lines().length < want && Date.now() < until) await lib.sleep(20);
+        await host.settle();
+        const got = host.lines().slice(have);
+        have += got.length;
+        if (JSON.stringify(got) !== JSON.stringify(c.want))
+            failures.push(`${host.name}: ${c.what}: the probe got [${got.join(', ')}], the headless host [${c.want.join(', ')}]`);
+    }
+    return failures;
+}
+
+async function browserHost(page, cdp, scale) {
+    const rect = await page.evaluate(() => {
+        const r = document.getElementById('screen').getBoundingClientRect();
+        return { x: r.left, y: r.top, w: r.width, h: r.height };
+    });
+    if (rect.w !== 640 * scale || rect.h !== 400 * scale)
+        throw new Error(`?scale=${scale}: the canvas is shown at ${rect.w} x ${rect.h}, not ${640 * scale} x ${400 * scale}`);
+    let polls = 0;
+    return {
+        name: `browser at ?scale=${scale}`,
+        // The page puts a program's standard output on the console, a line
+        // at a time, after the program's name.
+        lines: () => page.consoleLines.map((l) => l.replace(/^probe: /, '')).filter((l) => probeLine.test(l)),
+        async send(c) {
+            const b = c.browser;
+            if (b.key) {
+                const parts = b.key.split('+'), key = parts.pop();
+                for (const m of parts) await page.keyboard.down(m);
+                await page.keyboard.press(key);
+                for (const m of parts.reverse()) await page.keyboard.up(m);
+            } else if (b.how === 'keys') {
+                await page.keyboard.type(b.text);
+            } else if (b.how === 'ime') {
+                // A composition shown, changed, then committed, as an IME does.
+                const reading = b.text.length > 1 ? b.text.slice(0, -1) : b.text;
+                await cdp.send('Input.imeSetComposition', { text: reading, selectionStart: reading.length, selectionEnd: reading.length });
+                await cdp.send('Input.imeSetComposition', { text: b.text, selectionStart: b.text.length, selectionEnd: b.text.length });
+                await cdp.send('Input.insertText', { text: b.text });
+            } else if (b.how === 'insert') {
+                await cdp.send('Input.insertText', { text: b.text });
+            } else if (b.click) {
+                await page.mouse.move(rect.x + b.click[0], rect.y + b.click[1]);
+                await page.mouse.down({ button: b.button });
+                await page.mouse.up({ button: b.button });
+            }
+            polls = (await lib.kenpo(page)).polls;
+        },
+        // The program has polled a few times since: anything else the input gave
+        // has reached it.
+        async settle() {
+            await lib.waitKenpo(page, (k) => k.polls >= polls + 5, 'the probe to poll again', 10000);
+        },
+    };
+}
+
+async function inBrowser(puppeteer, a, runs) {
+    const failures = [];
+    const server = await lib.serve(a.web);
+    const { browser, close } = await lib.launch(puppeteer);
+    try {
+        for (const { scale, list, final } of runs) {
+            const page = await lib.openPage(browser, 1400, 1000);
+            await page.goto(`${server.url}index.html?program=probe&scale=${scale}`, { waitUntil: 'load', timeout: 60000 });
+            await lib.waitKenpo(page, (k) => k.program === 'probe' && k.frame > 0, 'the probe', 60000);
+            const cdp = await page.createCDPSession();
+            const f = await play(await browserHost(page, cdp, scale), list);
+            failures.push(...f);
+            if (!f.length) {
+                // The text plane shows the same lines as the headless host's.
+                await lib.waitIdle(page, 'the probe', 10000);
+                const got = await lib.canvasPixels(page), d = lib.differ(got, final);
+                if (d.count) failures.push(lib.writeMismatch(a.out, `probe-scale${scale}`, got, final, d));
+            }
+            if (page.errors.length) failures.push(`browser at ?scale=${scale}: page errors: ${page.errors.join(' | ')}`);
+            await page.close();
+        }
+    } finally {
+        await close();
+        server.close();
+    }
+    return failures;
+}
+
+function findWindow(name, seconds) {
+    const end = Date.now() + seconds * 1000;
+    for (;;) {
+        const r = spawnSync('xdotool', ['search', '--name', name], { encoding: 'utf8', timeout: 5000 });
+        const w = (r.stdout || '').split('\n')[0].trim();
+        if (w) return w;
+        if (Date.now() > end) return null;
+        spawnSync('sleep', ['0.05']);
+    }
+}
+
+async function inWindow(a, runs) {
+    const failures = [];
+    const config = fs.mkdtempSync(path.join(os.tmpdir(), 'kenpo-config-'));
+    try {
+        for (const { scale, list } of runs) {
+            // No configuration file of the user's (its HELP and ROLL keys); a UTF-8
+            // locale, in which X gives the window the text of keys that xdotool maps
+            // to Japanese characters.
+            const env = { ...process.env, XDG_CONFIG_HOME: config, LC_ALL: 'C.UTF-8' };
+            const child = spawn(a.probe, ['--scale', String(scale)], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+            let out = '', err = '';
+            child.stdout.on('data', (d) => { out += d; });
+            child.stderr.on('data', (d) => { err += d; });
+            let exited = null;
+            const ended = new Promise((r) => child.on('exit', (code, sig) => r(exited = sig || code)));
+            const wid = findWindow('^probe$', 60);
+            if (!wid) {
+                child.kill('SIGTERM');
+                failures.push(`window at --scale ${scale}: no window appeared in 60 s` +
+                    `${exited !== null ? ` (the probe ended with ${exited})` : ''}: ${err}`);
+                continue;
+            }
+            const geometry = execFileSync('xdotool', ['getwindowgeometry', wid], { encoding: 'utf8' });
+            if (!geometry.includes(`Geometry: ${640 * scale}x${400 * scale}`))
+                failures.push(`window at --scale ${scale}: ${geometry.replace(/\s+/g, ' ')}`);
+            execFileSync('xdotool', ['windowfocus', '--sync', wid]);
+            failures.push(...await play({
+                name: `window at --scale ${scale}`,
+                lines: () => out.split('\n').filter((l) => probeLine.test(l)),
+                send: async (c) => { execFileSync('xdotool', c.xdo.map((x) => (x === '%WID' ? wid : x))); },
+                settle: () => lib.sleep(200),
+            }, list));
+            child.kill('SIGTERM');
+            const status = await ended;
+            if (status !== 0) failures.push(`window at --scale ${scale}: the probe ended with ${status} after SIGTERM: ${err}`);
+        }
+    } finally {
+        fs.rmSync(config, { recursive: true, force: true });
+    }
+    return failures;
+}
+
+async function main() {
+    const a = {};
+    for (let i = 2; i < process.argv.length; i += 2) a[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
+    for (const k of ['web', 'modules', 'probe', 'out'])
+        if (!a[k]) throw new Error(`usage: node input.js --web DIR --modules DIR --probe PROGRAM --out DIR [--window yes] (no --${k})`);
+        else a[k] = path.resolve(a[k]);
+    fs.rmSync(a.out, { recursive: true, force: true });
+    const runs = [2, 1].map((scale) => {
+        const list = cases(scale === 2, scale);
+        return { scale, list, final: headless(a.probe, list) };
+    });
+    const failures = [];
+    if (a.browser !== 'no') failures.push(...await inBrowser(require(path.join(path.resolve(a.modules), 'puppeteer-core')), a, runs));
+    if (a.window === 'yes') failures.push(...await inWindow(a, runs));
+    if (failures.length) throw new Error(`what the hosts gave the probe differs:\n  ${failures.join('\n  ')}`);
+    const n = runs[0].list;
+    console.log(`web input: ${keys.length} keys, ${texts.length} texts and ${corners.length * runs.length} clicks ` +
+        `(scales 1 and 2) reached the probe alike in the headless host` +
+        `${a.browser !== 'no' ? ', the browser' : ''}${a.window === 'yes' ? ', the window' : ''}; ${n.length} cases at scale 2`);
+}
+
+lib.run(main);
