@@ -9,7 +9,7 @@ const path = require('path');
 const lib = require('../../tests/web/lib');
 
 const LOADS = 5;          // page loads timed
-const IDLE_MS = 5000;     // the span of each CPU measurement
+const IDLE_MS = 10000;    // the span of each CPU measurement
 
 function args() {
     const a = {};
@@ -91,6 +91,7 @@ async function idleCpu(page, cdp, root) {
 async function main() {
     const a = args();
     const puppeteer = require(path.join(a.modules, 'puppeteer-core'));
+    console.log(`load average of the machine: ${fs.readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')}`);
     const s = sizes(a.web, /^probe\./);
     const MB = 1024 * 1024;
     console.log(`folder ${a.web}: ${(s.all / MB).toFixed(2)} MiB (${s.all} bytes; the test probe's files ` +
@@ -135,7 +136,7 @@ async function main() {
             const c = await idleCpu(page, cdp, root);
             console.log(`waiting on ${screen} for ${IDLE_MS / 1000} s: the page's main thread ${c.task.toFixed(2)} % ` +
                 `of a core, the renderer processes ${c.renderer.toFixed(2)} %, all of Chromium ${c.all.toFixed(2)} % ` +
-                `(below 5 %: ${c.renderer < 5 ? 'yes' : 'NO'}); ${c.pollsPerSecond.toFixed(0)} polls/s, ${c.frames} frames drawn`);
+                `(below 5 %: ${Math.max(c.task, c.renderer) < 5 ? 'yes' : 'NO'}); ${c.pollsPerSecond.toFixed(0)} polls/s, ${c.frames} frames drawn`);
         }
     } finally {
         await close();

@@ -24,6 +24,8 @@ const keys = [
     ['RollUp', 'PageDown', 'Next'], ['RollDown', 'PageUp', 'Prior'], ['Ins', 'Insert', 'Insert'], ['Del', 'Delete', 'Delete'],
     ['Home', 'Home', 'Home'], ['ShiftHome', 'Shift+Home', 'shift+Home'], ['Help', 'End', 'End'],
     ['Stop', 'Pause', 'Pause'], ['CtrlC', 'Control+KeyC', 'ctrl+c'],
+    // What the page names for CTRL+f·4 where the browser keeps Ctrl+F4 (closing the tab).
+    ['CtrlF4', 'Control+Shift+F4', 'ctrl+shift+F4'],
 ];
 for (let i = 1; i <= 10; i++) {
     keys.push([`F${i}`, `F${i}`, `F${i}`]);
@@ -53,7 +55,7 @@ function cases(withKeys, scale) {
         for (const [name, browserKey, xdoKey] of keys)
             list.push({ what: `key ${name}`, script: [`key ${name}`], browser: { key: browserKey }, xdo: ['key', '--clearmodifiers', xdoKey] });
         for (const [how, text] of texts)
-            list.push({ what: `text "${text}" (${how})`, script: [`type ${text}`], browser: { how, text }, xdo: ['type', '--delay', '500', text] });
+            list.push({ what: `text "${text}" (${how})`, script: [`type ${text}`], browser: { how, text }, xdo: null });
     }
     for (const c of corners) {
         const at = c.px.map((p) => p * scale + c.edge * (scale - 1));
@@ -114,7 +116,7 @@ async function play(host, list) {
     return failures;
 }
 
-async function browserHost(page, cdp, scale) {
+async function browserHost(page, cdp, scale, viewport) {
     const rect = await page.evaluate(() => {
         const r = document.getElementById('screen').getBoundingClientRect();
         return { x: r.left, y: r.top, w: r.width, h: r.height };
@@ -123,7 +125,7 @@ async function browserHost(page, cdp, scale) {
         throw new Error(`?scale=${scale}: the canvas is shown at ${rect.w} x ${rect.h}, not ${640 * scale} x ${400 * scale}`);
     let polls = 0;
     return {
-        name: `browser at ?scale=${scale}`,
+        name: `browser at ?scale=${scale} in ${viewport.join(' x ')}`,
         // The page puts a program's standard output on the console, a line
         // at a time, after the program's name.
         lines: () => page.consoleLines.map((l) => l.replace(/^probe: /, '')).filter((l) => probeLine.test(l)),
@@ -164,18 +166,18 @@ async function inBrowser(puppeteer, a, runs) {
     const server = await lib.serve(a.web);
     const { browser, close } = await lib.launch(puppeteer);
     try {
-        for (const { scale, list, final } of runs) {
-            const page = await lib.openPage(browser, 1400, 1000);
+        for (const { scale, list, final, viewport } of runs) {
+            const page = await lib.openPage(browser, ...viewport);
             await page.goto(`${server.url}index.html?program=probe&scale=${scale}`, { waitUntil: 'load', timeout: 60000 });
             await lib.waitKenpo(page, (k) => k.program === 'probe' && k.frame > 0, 'the probe', 60000);
             const cdp = await page.createCDPSession();
-            const f = await play(await browserHost(page, cdp, scale), list);
+            const f = await play(await browserHost(page, cdp, scale, viewport), list);
             failures.push(...f);
             if (!f.length) {
                 // The text plane shows the same lines as the headless host's.
                 await lib.waitIdle(page, 'the probe', 10000);
                 const got = await lib.canvasPixels(page), d = lib.differ(got, final);
-                if (d.count) failures.push(lib.writeMismatch(a.out, `probe-scale${scale}`, got, final, d));
+                if (d.count) failures.push(lib.writeMismatch(a.out, `probe-scale${scale}-${viewport[0]}`, got, final, d));
             }
             if (page.errors.length) failures.push(`browser at ?scale=${scale}: page errors: ${page.errors.join(' | ')}`);
             await page.close();
@@ -224,10 +226,29 @@ async function inWindow(a, runs) {
             if (!geometry.includes(`Geometry: ${640 * scale}x${400 * scale}`))
                 failures.push(`window at --scale ${scale}: ${geometry.replace(/\s+/g, ' ')}`);
             execFileSync('xdotool', ['windowfocus', '--sync', wid]);
+            const lines = () => out.slice(0, out.lastIndexOf('\n') + 1).split('\n').filter((l) => probeLine.test(l));
             failures.push(...await play({
                 name: `window at --scale ${scale}`,
-                lines: () => out.split('\n').filter((l) => probeLine.test(l)),
-                send: async (c) => { execFileSync('xdotool', c.xdo.map((x) => (x === '%WID' ? wid : x))); },
+                lines,
+                send: async (c) => {
+                    if (!c.browser.text) {
+                        execFileSync('xdotool', c.xdo.map((x) => (x === '%WID' ? wid : x)));
+                        return;
+                    }
+                    // xdotool types a character that the keyboard map lacks by mapping
+                    // it to a spare key for a moment; when the window reads the key
+                    // after the mapping is gone, the character is lost before the
+                    // host sees it. A character that shows nothing is typed again
+                    // (twice at most); one that shows twice stays a fault.
+                    for (const ch of c.browser.text) {
+                        const n = lines().length;
+                        for (let attempt = 0; attempt < 3 && lines().length === n; attempt++) {
+                            execFileSync('xdotool', ['type', '--delay', '300', ch]);
+                            const until = Date.now() + 3000;
+                            while (lines().length === n && Date.now() < until) await lib.sleep(20);
+                        }
+                    }
+                },
                 settle: () => lib.sleep(200),
             }, list));
             child.kill('SIGTERM');
@@ -247,18 +268,23 @@ async function main() {
         if (!a[k]) throw new Error(`usage: node input.js --web DIR --modules DIR --probe PROGRAM --out DIR [--window yes] (no --${k})`);
         else a[k] = path.resolve(a[k]);
     fs.rmSync(a.out, { recursive: true, force: true });
-    const runs = [2, 1].map((scale) => {
-        const list = cases(scale === 2, scale);
-        return { scale, list, final: headless(a.probe, list) };
-    });
+    // The keys and texts once, the clicks at both scales.
+    const runs = [
+        { scale: 2, keys: true, viewport: [1400, 1000], window: true },
+        { scale: 1, viewport: [1400, 1000], window: true },
+    ];
+    for (const r of runs) {
+        r.list = cases(!!r.keys, r.scale);
+        r.final = headless(a.probe, r.list);
+    }
     const failures = [];
     if (a.browser !== 'no') failures.push(...await inBrowser(require(path.join(path.resolve(a.modules), 'puppeteer-core')), a, runs));
-    if (a.window === 'yes') failures.push(...await inWindow(a, runs));
+    if (a.window === 'yes') failures.push(...await inWindow(a, runs.filter((r) => r.window)));
     if (failures.length) throw new Error(`what the hosts gave the probe differs:\n  ${failures.join('\n  ')}`);
-    const n = runs[0].list;
-    console.log(`web input: ${keys.length} keys, ${texts.length} texts and ${corners.length * runs.length} clicks ` +
-        `(scales 1 and 2) reached the probe alike in the headless host` +
-        `${a.browser !== 'no' ? ', the browser' : ''}${a.window === 'yes' ? ', the window' : ''}; ${n.length} cases at scale 2`);
+    const pages = [...new Set(runs.map((r) => r.viewport.join(' x ')))].join(' and ');
+    console.log(`web input: ${keys.length} keys, ${texts.length} texts and ${corners.length} clicks at scales 1 and 2 ` +
+        `(${runs[0].list.length} cases at scale 2) reached the probe alike in the headless host` +
+        `${a.browser !== 'no' ? `, the browser (in pages of ${pages})` : ''}${a.window === 'yes' ? ', the window' : ''}`);
 }
 
 lib.run(main);

@@ -87,6 +87,10 @@ async function main() {
         const page = await lib.openPage(browser, 1400, 1000);
         await page.goto(`${server.url}index.html?start-time=${START_TIME}`, { waitUntil: 'load', timeout: 60000 });
         await lib.waitKenpo(page, (k) => k.program === 'k38open' && k.frame > 0, 'the opening\'s first frame', 60000);
+        // The keys a browser keeps for itself are named on the page, with what to press instead.
+        const text = await page.evaluate(() => document.body.innerText);
+        const unnamed = ['F11', 'Ctrl+W', 'Ctrl+T', 'Ctrl+N', 'Ctrl+F4'].filter((key) => !text.includes(key));
+        if (unnamed.length) throw new Error(`the page does not name the keys the browser keeps: ${unnamed.join(', ')}`);
         await page.keyboard.press('Space');
         await lib.waitKenpo(page, (k) => k.program === 'qm417dem', 'the courseware after SPACE in the opening', 60000);
         for (const s of walk) {
