@@ -46,14 +46,18 @@
 
   // ------------------------------------------------------------ the picture
   function fit() {
+    const full = document.fullscreenElement === machine;
     let s = scale;
     if (!s) {
-      const full = document.fullscreenElement === machine;
       const room = full ? innerHeight : innerHeight - document.getElementById('below').offsetHeight;
       s = Math.max(1, Math.floor(Math.min(innerWidth / W, room / H)));
     }
     canvas.style.width = (W * s) + 'px';
     canvas.style.height = (H * s) + 'px';
+    // Centred at whole CSS pixels: a picture at half a pixel would put clicks on
+    // its pixel borders into the pixel beside.
+    canvas.style.marginLeft = Math.max(0, Math.floor((machine.clientWidth - W * s) / 2)) + 'px';
+    canvas.style.marginTop = full ? Math.max(0, Math.floor((innerHeight - H * s) / 2)) + 'px' : '0';
   }
   addEventListener('resize', fit);
   document.addEventListener('fullscreenchange', fit);
