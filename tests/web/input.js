@@ -161,6 +161,25 @@ async function browserHost(page, cdp, scale, viewport) {
     };
 }
 
+// The canvas as the page shows it: each of its pixels a square of scale x scale
+// whole pixels of the page, none blurred or shifted.
+async function shownSharp(page, pixels, scale, viewport, out) {
+    const r = await page.evaluate(() => {
+        const b = document.getElementById('screen').getBoundingClientRect();
+        return { x: b.left, y: b.top };
+    });
+    const w = 640 * scale, h = 400 * scale;
+    const shot = lib.readPng(await page.screenshot({ type: 'png', clip: { x: Math.floor(r.x), y: Math.floor(r.y), width: w, height: h } }));
+    const want = Buffer.alloc(w * h * 4);
+    for (let y = 0; y < h; y++)
+        for (let x = 0; x < w; x++) pixels.copy(want, (y * w + x) * 4, (Math.floor(y / scale) * 640 + Math.floor(x / scale)) * 4,
+            (Math.floor(y / scale) * 640 + Math.floor(x / scale)) * 4 + 4);
+    const d = lib.differ(shot.rgba, want, w, h);
+    if (!d.count) return [];
+    return [`browser at ?scale=${scale} in ${viewport.join(' x ')}: the canvas at (${r.x}, ${r.y}) is not shown sharp: ` +
+        lib.writeMismatch(out, `shown-scale${scale}-${viewport[0]}`, shot.rgba, want, d, w, h, 'its picture at whole multiples')];
+}
+
 async function inBrowser(puppeteer, a, runs) {
     const failures = [];
     const server = await lib.serve(a.web);
@@ -173,12 +192,14 @@ async function inBrowser(puppeteer, a, runs) {
             const cdp = await page.createCDPSession();
             const f = await play(await browserHost(page, cdp, scale, viewport), list);
             failures.push(...f);
+            await lib.waitIdle(page, 'the probe', 10000);
+            const got = await lib.canvasPixels(page);
             if (!f.length) {
                 // The text plane shows the same lines as the headless host's.
-                await lib.waitIdle(page, 'the probe', 10000);
-                const got = await lib.canvasPixels(page), d = lib.differ(got, final);
+                const d = lib.differ(got, final);
                 if (d.count) failures.push(lib.writeMismatch(a.out, `probe-scale${scale}-${viewport[0]}`, got, final, d));
             }
+            failures.push(...await shownSharp(page, got, scale, viewport, a.out));
             if (page.errors.length) failures.push(`browser at ?scale=${scale}: page errors: ${page.errors.join(' | ')}`);
             await page.close();
         }
@@ -280,11 +301,12 @@ async function main() {
     const failures = [];
     if (a.browser !== 'no') failures.push(...await inBrowser(require(path.join(path.resolve(a.modules), 'puppeteer-core')), a, runs));
     if (a.window === 'yes') failures.push(...await inWindow(a, runs.filter((r) => r.window)));
-    if (failures.length) throw new Error(`what the hosts gave the probe differs:\n  ${failures.join('\n  ')}`);
+    if (failures.length) throw new Error(`${failures.length} faults in what the hosts gave the probe or showed:\n  ${failures.join('\n  ')}`);
     const pages = [...new Set(runs.map((r) => r.viewport.join(' x ')))].join(' and ');
     console.log(`web input: ${keys.length} keys, ${texts.length} texts and ${corners.length} clicks at scales 1 and 2 ` +
         `(${runs[0].list.length} cases at scale 2) reached the probe alike in the headless host` +
-        `${a.browser !== 'no' ? `, the browser (in pages of ${pages})` : ''}${a.window === 'yes' ? ', the window' : ''}`);
+        `${a.browser !== 'no' ? `, the browser (in pages of ${pages}; its canvas shown sharp)` : ''}` +
+        `${a.window === 'yes' ? ', the window' : ''}`);
 }
 
 lib.run(main);

@@ -258,12 +258,13 @@ function differ(a, b, w = W, h = H) {
 
 // Writes NAME-browser.png, NAME-headless.png and NAME-diff.png (the pixels that
 // differ in red over the headless picture dimmed) into dir; returns the message.
-function writeMismatch(dir, name, browser, headless, d) {
+// what names the picture wanted ("the headless snapshot").
+function writeMismatch(dir, name, browser, headless, d, w = W, h = H, what = 'the headless snapshot') {
     fs.mkdirSync(dir, { recursive: true });
-    writePng(path.join(dir, `${name}-browser.png`), browser);
-    writePng(path.join(dir, `${name}-headless.png`), headless);
-    const diff = Buffer.alloc(W * H * 4);
-    for (let i = 0; i < W * H * 4; i += 4) {
+    writePng(path.join(dir, `${name}-browser.png`), browser, w, h);
+    writePng(path.join(dir, `${name}-headless.png`), headless, w, h);
+    const diff = Buffer.alloc(w * h * 4);
+    for (let i = 0; i < w * h * 4; i += 4) {
         const same = browser[i] === headless[i] && browser[i + 1] === headless[i + 1] &&
             browser[i + 2] === headless[i + 2] && browser[i + 3] === headless[i + 3];
         diff[i] = same ? headless[i] >> 2 : 255;
@@ -271,11 +272,11 @@ function writeMismatch(dir, name, browser, headless, d) {
         diff[i + 2] = same ? headless[i + 2] >> 2 : 0;
         diff[i + 3] = 255;
     }
-    writePng(path.join(dir, `${name}-diff.png`), diff);
-    const [x, y] = d.first, i = (y * W + x) * 4;
+    writePng(path.join(dir, `${name}-diff.png`), diff, w, h);
+    const [x, y] = d.first, i = (y * w + x) * 4;
     const rgb = (p) => `#${[p[i], p[i + 1], p[i + 2]].map((v) => v.toString(16).padStart(2, '0')).join('')}`;
-    return `${name}: ${d.count} pixels differ from the headless snapshot, within x ${d.box[0]}..${d.box[2]}, ` +
-        `y ${d.box[1]}..${d.box[3]}; the first at (${x}, ${y}): browser ${rgb(browser)}, headless ${rgb(headless)}` +
+    return `${name}: ${d.count} pixels differ from ${what}, within x ${d.box[0]}..${d.box[2]}, ` +
+        `y ${d.box[1]}..${d.box[3]}; the first at (${x}, ${y}): browser ${rgb(browser)}, wanted ${rgb(headless)}` +
         `${browser[i + 3] !== 255 ? ` alpha ${browser[i + 3]}` : ''}; see ${path.join(dir, name)}-{browser,headless,diff}.png`;
 }
 
