@@ -27,6 +27,23 @@ EM_JS(void, web_draw, (const uint8_t* rgba), {
 });
 EM_JS(void, web_count_poll, (), { if (window.kenpoHost) kenpoHost.polled(); });
 EM_JS(void, web_bell, (), { if (window.kenpoHost) kenpoHost.bell(); });
+// A sleep of at most ms that input on the page ends at once (kenpoHost.wake):
+// an idle program can sleep long and still answer a key without delay.
+EM_JS(void, web_wait, (unsigned ms), {
+    Asyncify.handleSleep(function(wakeUp) {
+        var done = false;
+        var timer = 0;
+        var wake = function() {
+            if (done) return;
+            done = true;
+            clearTimeout(timer);
+            if (window.kenpoHost && kenpoHost.wake === wake) kenpoHost.wake = null;
+            wakeUp();
+        };
+        timer = setTimeout(wake, ms);
+        if (window.kenpoHost) kenpoHost.wake = wake;
+    });
+});
 
 namespace pc98 {
 
@@ -77,10 +94,11 @@ void sleepMs(unsigned ms) {
 }
 
 // A program is idle when for this long it has had no input and drawn nothing:
-// then each poll that finds nothing sleeps one display frame. While it is busy,
-// polls come at the window's rate.
+// then each poll that finds nothing sleeps until input comes, or for at most
+// IDLE_POLL_MS (the program's own clock, a timer shown on the screen, goes on).
+// While it is busy, polls come at the window's rate.
 constexpr uint64_t IDLE_AFTER_MS = 250;
-constexpr unsigned IDLE_POLL_MS = 16;
+constexpr unsigned IDLE_POLL_MS = 50;
 
 void poll(bool empty) {
     if (signalled) request_close(0);
@@ -97,8 +115,9 @@ void poll(bool empty) {
         return;
     }
     if (now - web.lastActivity >= IDLE_AFTER_MS) {
-        sleepMs(IDLE_POLL_MS);
-        web.nextPoll = nowMs();
+        present(true);
+        web_wait(IDLE_POLL_MS);
+        web.lastYield = web.nextPoll = nowMs();
         return;
     }
     // One poll a millisecond on average, as in the window, with a sleep of ten

@@ -78,6 +78,7 @@
       kenpo.frame++;
     },
     polled() { kenpo.polls++; },
+    wake: null,  // ends the program's idle wait (set by the program while it waits)
     bell() {
       try {
         if (!audio) audio = new AudioContext();
@@ -147,6 +148,12 @@
   // ------------------------------------------------------------ input
   function running() { return module && module.calledRun && module._web_key; }
 
+  // Input has been handed to the program: an idle wait ends, once the event's
+  // handler has returned.
+  function wake() {
+    if (kenpoHost.wake) setTimeout(() => { if (kenpoHost.wake) kenpoHost.wake(); }, 0);
+  }
+
   // A string for a call of the program: ccall is no use here, as it takes a call
   // made while the program sleeps for one that went to sleep itself.
   function withString(text, call) {
@@ -165,14 +172,19 @@
     }
     if (e.isComposing || e.keyCode === 229 || e.altKey || e.metaKey) return;  // the input method's, the system's
     if (!running()) return;
-    if (withString(e.key, p => module._web_key(p, e.shiftKey ? 1 : 0, e.ctrlKey ? 1 : 0)))
+    if (withString(e.key, p => module._web_key(p, e.shiftKey ? 1 : 0, e.ctrlKey ? 1 : 0))) {
       e.preventDefault();  // a key of the map: no browser action, no text
+      wake();
+    }
   });
 
   function flushText() {
     const text = typing.value;
     typing.value = '';
-    if (text && running()) withString(text, p => module._web_text(p));
+    if (text && running()) {
+      withString(text, p => module._web_text(p));
+      wake();
+    }
   }
   typing.addEventListener('input', e => { if (!e.isComposing) flushText(); });
   typing.addEventListener('compositionend', flushText);
@@ -185,16 +197,25 @@
     return [Math.min(W - 1, Math.max(0, x)), Math.min(H - 1, Math.max(0, y))];
   }
   canvas.addEventListener('mousemove', e => {
-    if (running()) module._web_mouse_move(...pixel(e));
+    if (running()) {
+      module._web_mouse_move(...pixel(e));
+      wake();
+    }
   });
   canvas.addEventListener('mousedown', e => {
     e.preventDefault();  // the text field keeps the focus
     typing.focus({ preventScroll: true });
     if (audio && audio.state === 'suspended') audio.resume();
-    if (running() && (e.button === 0 || e.button === 2)) module._web_mouse_button(e.button === 0 ? 0 : 1, 1, ...pixel(e));
+    if (running() && (e.button === 0 || e.button === 2)) {
+      module._web_mouse_button(e.button === 0 ? 0 : 1, 1, ...pixel(e));
+      wake();
+    }
   });
   addEventListener('mouseup', e => {
-    if (running() && (e.button === 0 || e.button === 2)) module._web_mouse_button(e.button === 0 ? 0 : 1, 0, ...pixel(e));
+    if (running() && (e.button === 0 || e.button === 2)) {
+      module._web_mouse_button(e.button === 0 ? 0 : 1, 0, ...pixel(e));
+      wake();
+    }
   });
   canvas.addEventListener('contextmenu', e => e.preventDefault());
 
