@@ -1,18 +1,16 @@
 // The browser host: the machine's picture on the page's canvas, the page's keys,
 // mouse and text as PC-98 input, the page's clock and a Web Audio bell. Built
 // with Emscripten only. The program's waits give the browser its turn: the host's
-// sleeps are emscripten_sleep under Asyncify, so the page draws, takes events and
-// stays idle while a program waits on a screen.
+// sleeps (emscripten_sleep, and for an idle program a sleep that input ends) are
+// made under Asyncify, so the page draws, takes events and stays idle while a
+// program waits on a screen.
 //
 // The page (web/page.js) calls the exported web_* functions from its event
 // handlers; they run while the program sleeps in a poll or a delay, the moments
 // at which the other hosts deliver input too.
 #include <emscripten.h>
 
-#include <cmath>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -21,7 +19,6 @@
 #include "machine.h"
 
 // The page's side (window.kenpoHost of web/page.js).
-EM_JS(void, web_open_page, (), { if (window.kenpoHost) kenpoHost.open(); });
 EM_JS(void, web_draw, (const uint8_t* rgba), {
     if (window.kenpoHost) kenpoHost.draw(HEAPU8.subarray(rgba, rgba + 640 * 400 * 4));
 });
@@ -158,7 +155,6 @@ void pause(unsigned ms) {
 bool openDisplay(std::string*) {
     web.open = true;
     web.drawn = false;
-    web_open_page();
     present(true);
     return true;
 }

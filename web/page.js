@@ -71,7 +71,6 @@
 
   // ------------------------------------------------------------ the host's side
   window.kenpoHost = {
-    open() {},
     draw(rgba) {
       image.data.set(rgba);
       context.putImageData(image, 0, 0);
@@ -165,6 +164,9 @@
 
   document.addEventListener('keydown', e => {
     if (audio && audio.state === 'suspended') audio.resume();
+    // Typing goes to the text field whatever was clicked last (the full-screen
+    // button, the page around the picture).
+    if (document.activeElement !== typing) typing.focus({ preventScroll: true });
     if (e.altKey && e.key === 'Enter') {
       e.preventDefault();
       toggleFullscreen();
