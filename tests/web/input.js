@@ -289,10 +289,14 @@ async function main() {
         if (!a[k]) throw new Error(`usage: node input.js --web DIR --modules DIR --probe PROGRAM --out DIR [--window yes] (no --${k})`);
         else a[k] = path.resolve(a[k]);
     fs.rmSync(a.out, { recursive: true, force: true });
-    // The keys and texts once, the clicks at both scales.
+    // The keys and texts once, the clicks at both scales; in the browser the
+    // clicks again in a page of odd width, where centring the canvas could put it
+    // on half a pixel.
     const runs = [
         { scale: 2, keys: true, viewport: [1400, 1000], window: true },
         { scale: 1, viewport: [1400, 1000], window: true },
+        { scale: 2, viewport: [1401, 1001] },
+        { scale: 1, viewport: [1401, 1001] },
     ];
     for (const r of runs) {
         r.list = cases(!!r.keys, r.scale);
