@@ -40,9 +40,10 @@ const texts = [
     ['ime', '憲法'], ['insert', 'ア'], ['insert', 'ｱ'], ['ime', '「権利」'],
 ];
 
-// Clicks on the corners of the cell at column 11, row 6 (pixels 80..87, 96..111
-// ... counted from 0), and on the first pixel past it: at each scale the first
-// and the last host pixel of each screen pixel.
+// Clicks on the corners of the cell at column 11, row 6 (pixels x 80 ... 87,
+// y 80 ... 95, counted from 0), on the first pixel of the cell diagonally past
+// it, and on the screen's last and first pixels: at each scale on the first or
+// the last pixel of the page within the screen pixel (edge 0 or 1).
 const corners = [
     { px: [80, 80], edge: 0, button: 'left' }, { px: [87, 95], edge: 1, button: 'left' },
     { px: [88, 96], edge: 0, button: 'left' }, { px: [639, 399], edge: 1, button: 'right' },
