@@ -13,10 +13,10 @@ for b in $(find build/bench -type f -name '*_bench' -perm -u+x | sort); do
     "$b" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 done
 echo "== idle cost in a real window"
-xvfb-run -a -s "-screen 0 1400x900x24" bench/platform/idle.sh build
+tests/support/xserver.sh 1400x900x24 bench/platform/idle.sh build
 echo "== the courseware: a headless walk, and waiting in a real window"
 bench/courseware/walk.sh build
-xvfb-run -a -s "-screen 0 1400x900x24" bench/courseware/window.sh build
+tests/support/xserver.sh 1400x900x24 bench/courseware/window.sh build
 echo "== the opening in a real window: waiting between its steps, and the whole of it"
-xvfb-run -a -s "-screen 0 1400x900x24" bench/opening/window.sh build
+tests/support/xserver.sh 1400x900x24 bench/opening/window.sh build
 echo "== the page in a browser: its first frame, its folder, waiting on a screen"; bench/web/page.sh build

@@ -2,7 +2,7 @@
 # The courseware in a real window under Xvfb, side by side with an SDL program
 # that only waits for events: the time until the window shows, CPU over 10 s of
 # waiting on the table of contents, and peak memory.
-# Usage: bench/courseware/window.sh BUILD_DIR (inside xvfb-run)
+# Usage: bench/courseware/window.sh BUILD_DIR (inside tests/support/xserver.sh)
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 course=$build/course

@@ -2,7 +2,7 @@
 # The opening in a real window under Xvfb, side by side with an SDL program that
 # only waits for events: CPU over 10 s of the title scene (the fades' 100 ms steps
 # and the pauses of 1.5 s, the program waiting between them), and peak memory.
-# Usage: bench/opening/window.sh BUILD_DIR (inside xvfb-run)
+# Usage: bench/opening/window.sh BUILD_DIR (inside tests/support/xserver.sh)
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 work=$(mktemp -d)

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The configuration file in real windows (run under xvfb-run): the scale and the
+# The configuration file in real windows (run under tests/support/xserver.sh): the scale and the
 # 4:3 aspect give the window's size, the command line overrides them, a bad line
 # is named and its setting keeps the default, a chosen HELP key opens help and
 # the default one no longer does, printing goes to the pdf-folder or to the
@@ -24,7 +24,7 @@ window_size() {  # config text, options...
     shift
     printf '%b' "$text" >"$conf"
     "$ending" "$@" 2>"$t/err" & pid=$!
-    wid=$(find_window 10 --name '^k38eend2$')
+    wid=$(find_window 10 --onlyvisible --name '^k38eend2$')
     size=$(xdotool getwindowgeometry "$wid" 2>/dev/null | awk '/Geometry/{print $2}')
     kill -TERM $pid 2>/dev/null
     wait $pid 2>/dev/null
@@ -51,40 +51,58 @@ check 'grep -q "^k38eend2: $conf:2: bad value for scale" "$t/err"' "the bad line
 
 # help-keys = Insert: Insert opens help on the table of contents, End does not.
 printf 'help-keys = Insert\n' >"$conf"
-mkdir "$t/snaps"
-"$courseware" --snap-dir "$t/snaps" "$course/k38text.dat" "$course/k38text.idx" "$course/k38cntnt.mai" \
+snaps=$t/snaps
+mkdir "$snaps"
+"$courseware" --snap-dir "$snaps" "$course/k38text.dat" "$course/k38text.idx" "$course/k38cntnt.mai" \
     "$course/k38cntnt.apd" 2>"$t/err" & pid=$!
-wid=$(find_window 10 --name '^qm417dem$')
-xdotool windowfocus --sync "$wid"
-snap() {  # the number of the snapshot F12 writes
+wid=$(find_window 10 --onlyvisible --name '^qm417dem$')
+focus_window "$wid"
+# The text file of a new snapshot (F12), once the host has written it.
+snap() {
+    local f
+    f=$(printf '%s/snap-%04d.txt' "$snaps" $(( $(ls "$snaps" | grep -c '\.txt$') + 1 )))
     xdotool key F12
-    for _ in $(seq 50); do [ -f "$t/snaps/snap-$1.txt" ] && return; sleep 0.1; done
+    for _ in $(seq 50); do [ -f "$f" ] && break; sleep 0.1; done
+    echo "$f"
 }
-sleep 0.5
-xdotool key Return; sleep 0.5      # use the mouse
-xdotool key Return; sleep 0.5      # past the preface
-xdotool key End; sleep 0.5
-snap 0001
-xdotool key Insert; sleep 0.5
-snap 0002
-check 'grep -q "――　総論・人権総論　――" "$t/snaps/snap-0001.txt" && ! grep -q "画面ヘルプ" "$t/snaps/snap-0001.txt"' \
-    "End, no longer HELP, changed the table of contents: $(cat "$t/snaps/snap-0001.txt" 2>&1 | head -6)"
-check 'grep -q "画面ヘルプ" "$t/snaps/snap-0002.txt"' "Insert did not open help: $(cat "$t/snaps/snap-0002.txt" 2>&1 | head -6)"
+# The first new snapshot that shows the text, tried for 10 s (the program may
+# still be on its way there under load).
+await_snap() {
+    local f
+    for _ in $(seq 20); do f=$(snap); grep -q -- "$1" "$f" 2>/dev/null && break; sleep 0.5; done
+    echo "$f"
+}
+await_snap "マウスを使用します" >/dev/null
+xdotool key Return                 # use the mouse
+await_snap "まえがき" >/dev/null
+xdotool key Return                 # past the preface
+toc=$(await_snap "――　総論・人権総論　――")
+xdotool key End; sleep 1
+afterEnd=$(snap)
+xdotool key Insert
+help=$(await_snap "画面ヘルプ")
+check 'grep -q "――　総論・人権総論　――" "$toc"' "no table of contents: $(cat "$toc" 2>&1 | head -6)"
+check 'grep -q "――　総論・人権総論　――" "$afterEnd" && ! grep -q "画面ヘルプ" "$afterEnd"' \
+    "End, no longer HELP, changed the table of contents: $(cat "$afterEnd" 2>&1 | head -6)"
+check 'grep -q "画面ヘルプ" "$help"' "Insert did not open help: $(cat "$help" 2>&1 | head -6)"
 kill -TERM $pid 2>/dev/null
 wait $pid 2>/dev/null
 
 # f·6 on a question prints it: with pdf-folder, the PDF goes there; with a
 # printer in the file and another on the command line, to the command line's.
 print_question() {  # options...
-    "$courseware" "$@" "$course/k38text.dat" "$course/k38text.idx" "$course/k38cntnt.mai" \
+    snaps=$(mktemp -d -p "$t")
+    "$courseware" --snap-dir "$snaps" "$@" "$course/k38text.dat" "$course/k38text.idx" "$course/k38cntnt.mai" \
         "$course/k38cntnt.apd" 2>"$t/err" & pid=$!
-    wid=$(find_window 10 --name '^qm417dem$')
-    xdotool windowfocus --sync "$wid"
-    sleep 0.5
-    local k
-    for k in Return Return Return F6 Return; do  # mouse, preface, the first question (entry 2), print, paper set
-        xdotool key $k
-        sleep 0.5
+    wid=$(find_window 10 --onlyvisible --name '^qm417dem$')
+    focus_window "$wid"
+    # Each key once its screen is there: the mouse question, the preface, the
+    # table of contents (the first question is entry 2), the question, the paper.
+    local step
+    for step in "マウスを使用します|Return" "まえがき|Return" "総論・人権総論|Return" "前文と国民主権|F6" \
+                "用紙をセットして下|Return"; do
+        await_snap "${step%|*}" >/dev/null
+        xdotool key "${step#*|}"
     done
     for _ in $(seq 100); do
         [ -n "$(ls "$t/pdfs" 2>/dev/null)" ] || [ -s "$t/cli.prn" ] && break

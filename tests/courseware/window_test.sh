@@ -2,7 +2,7 @@
 # The courseware in a real window: past the mouse question its work files are
 # open, and SIGTERM (a clean end, status 0) or SIGKILL leaves nothing behind,
 # neither in the learner's folder nor in the temporary folder.
-# Usage: window_test.sh QM417DEM COURSE_DIR (run under xvfb-run)
+# Usage: window_test.sh QM417DEM COURSE_DIR (run under tests/support/xserver.sh)
 set -euo pipefail
 . "$(dirname "$0")/../support/xwindow.sh"
 prog=$1 course=$2
@@ -16,7 +16,7 @@ start() {
         "$course/k38cntnt.apd" & pid=$!
     local wid
     wid=$(find_window 10 --onlyvisible --pid "$pid")
-    xdotool windowfocus --sync "$wid"
+    focus_window "$wid"
     xdotool key Return  # "マウスを使用しますか？"
     # The five work files are open, and nameless.
     local n=0

@@ -2,7 +2,7 @@
 # The whole course in real windows, one after another: the opening (SPACE cuts it
 # short), the courseware (past the mouse question and the preface, then f·7 and
 # yes), the ending (a key). kenpo ends with status 0 and leaves nothing behind.
-# Usage: sequence_window_test.sh KENPO (run under xvfb-run)
+# Usage: sequence_window_test.sh KENPO (run under tests/support/xserver.sh)
 set -u
 . "$(dirname "$0")/../support/xwindow.sh"
 kenpo=$1
@@ -16,7 +16,7 @@ window() {  # the visible window of the program of this name
     local w
     w=$(find_window 20 --onlyvisible --name "^$1\$")
     [ -n "$w" ] || { echo "no window of $1"; cat "$dir/out"; kill $pid 2>/dev/null; exit 1; }
-    xdotool windowfocus --sync "$w" 2>/dev/null
+    focus_window "$w" || { kill $pid 2>/dev/null; exit 1; }
 }
 
 window k38open

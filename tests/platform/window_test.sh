@@ -3,7 +3,7 @@
 # writes a snapshot and says so on standard error, a key ends the ending, SIGTERM
 # ends a program cleanly; a scale too large for the screen is clamped with a word,
 # and a snapshot that cannot be written names the system's reason.
-# Usage: window_test.sh K38EEND2 (run under xvfb-run with a 1400 x 900 screen)
+# Usage: window_test.sh K38EEND2 (run under tests/support/xserver.sh with a 1400 x 900 screen)
 set -euo pipefail
 . "$(dirname "$0")/../support/xwindow.sh"
 prog=$1
@@ -23,11 +23,11 @@ await() {
 }
 
 "$prog" --snap-dir "$dir/snaps" >"$dir/out" 2>"$dir/err" & pid=$!
-wid=$(find_window 10 --name '^k38eend2$')
+wid=$(find_window 10 --onlyvisible --name '^k38eend2$')
 geometry=$(xdotool getwindowgeometry "$wid" | awk '/Geometry/{print $2}')
 [ "$geometry" = "1280x800" ] || { echo "window is $geometry, not 1280x800"; exit 1; }
 sleep 2  # the zoom and the texts
-xdotool windowfocus --sync "$wid"
+focus_window "$wid"
 xdotool key F12
 for _ in $(seq 50); do [ -f "$dir/snaps/snap-0001.txt" ] && break; sleep 0.1; done
 [ -f "$dir/snaps/snap-0001.png" ] || { echo "F12 wrote no snapshot"; exit 1; }
@@ -40,20 +40,20 @@ ended $pid
 # lies under a file.
 touch "$dir/file"
 "$prog" --scale 3 --snap-dir "$dir/file/snaps" >"$dir/out" 2>"$dir/err" & pid=$!
-wid=$(find_window 10 --name '^k38eend2$')
+wid=$(find_window 10 --onlyvisible --name '^k38eend2$')
 geometry=$(xdotool getwindowgeometry "$wid" | awk '/Geometry/{print $2}')
 [ "$geometry" = "1280x800" ] || { echo "--scale 3: window is $geometry, not 1280x800"; exit 1; }
 grep -q -- "--scale 3 (1920 x 1200) is larger than the screen (1400 x 900): scale 2" "$dir/err" ||
     { echo "--scale 3: no word of the smaller scale: $(cat "$dir/err")"; exit 1; }
 sleep 2
-xdotool windowfocus --sync "$wid"
+focus_window "$wid"
 xdotool key F12
 await "$dir/err" "no snapshot: cannot create the folder $dir/file/snaps: Not a directory"
 xdotool key Return
 ended $pid
 
 "$prog" & pid=$!
-find_window 10 --name '^k38eend2$' >/dev/null
+find_window 10 --onlyvisible --name '^k38eend2$' >/dev/null
 kill -TERM $pid
 wait $pid || { echo "exit status $? after SIGTERM"; exit 1; }
 echo "window host: ok"

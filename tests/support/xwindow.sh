@@ -1,4 +1,4 @@
-# Sourced by the tests that drive real windows under xvfb-run.
+# Sourced by the tests that drive real windows under tests/support/xserver.sh.
 #
 # find_window SECONDS SEARCH-ARGS...: prints the first window that
 # `xdotool search SEARCH-ARGS` finds, waiting up to SECONDS for it, or prints
@@ -13,6 +13,20 @@ find_window() {
         w=$(xdotool search "$@" 2>/dev/null | head -1) || true
         [ -n "$w" ] && { echo "$w"; return 0; }
         [ "$(date +%s%N)" -lt "$end" ] || return 1
+        sleep 0.05
+    done
+}
+
+# focus_window WINDOW [SECONDS]: gives WINDOW the keyboard focus and waits until
+# the X server says it has it (default up to 10 s). A window that is not yet
+# mapped refuses the focus, and keys sent then go nowhere.
+focus_window() {
+    local w=$1 seconds=${2:-10} end
+    end=$(( $(date +%s%N) + seconds * 1000000000 ))
+    while :; do
+        xdotool windowfocus "$w" >/dev/null 2>&1 || true
+        [ "$(xdotool getwindowfocus 2>/dev/null)" = "$w" ] && return 0
+        [ "$(date +%s%N)" -lt "$end" ] || { echo "window $w did not take the focus"; return 1; }
         sleep 0.05
     done
 }
