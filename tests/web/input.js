@@ -6,7 +6,7 @@
 // clicks on the corners of a cell at two scales must reach the probe alike.
 //
 // node input.js --web DIR --modules NODE_MODULES --probe PROGRAM --out DIR [--window yes] [--browser no]
-// (--window yes: also the window, under xvfb-run with a 1400 x 900 screen;
+// (--window yes: also the window, under tests/support/xserver.sh 1400x900x24;
 // --browser no: the window alone)
 'use strict';
 const fs = require('fs');
@@ -211,13 +211,28 @@ async function inBrowser(puppeteer, a, runs) {
     return failures;
 }
 
+// The first mapped window of that name, searched again until it is there (an
+// X error of a window that closes during the search ends xdotool at once).
 function findWindow(name, seconds) {
     const end = Date.now() + seconds * 1000;
     for (;;) {
-        const r = spawnSync('xdotool', ['search', '--name', name], { encoding: 'utf8', timeout: 5000 });
+        const r = spawnSync('xdotool', ['search', '--onlyvisible', '--name', name], { encoding: 'utf8', timeout: 5000 });
         const w = (r.stdout || '').split('\n')[0].trim();
         if (w) return w;
         if (Date.now() > end) return null;
+        spawnSync('sleep', ['0.05']);
+    }
+}
+
+// Gives the window the focus and waits until the X server says it has it: a
+// window not yet mapped refuses it, and keys sent then go nowhere.
+function focusWindow(wid, seconds) {
+    const end = Date.now() + seconds * 1000;
+    for (;;) {
+        spawnSync('xdotool', ['windowfocus', wid], { timeout: 5000 });
+        const r = spawnSync('xdotool', ['getwindowfocus'], { encoding: 'utf8', timeout: 5000 });
+        if ((r.stdout || '').trim() === wid) return true;
+        if (Date.now() > end) return false;
         spawnSync('sleep', ['0.05']);
     }
 }
@@ -247,7 +262,7 @@ async function inWindow(a, runs) {
             const geometry = execFileSync('xdotool', ['getwindowgeometry', wid], { encoding: 'utf8' });
             if (!geometry.includes(`Geometry: ${640 * scale}x${400 * scale}`))
                 failures.push(`window at --scale ${scale}: ${geometry.replace(/\s+/g, ' ')}`);
-            execFileSync('xdotool', ['windowfocus', '--sync', wid]);
+            if (!focusWindow(wid, 10)) failures.push(`window at --scale ${scale}: the window did not take the focus`);
             const lines = () => out.slice(0, out.lastIndexOf('\n') + 1).split('\n').filter((l) => probeLine.test(l));
             failures.push(...await play({
                 name: `window at --scale ${scale}`,
