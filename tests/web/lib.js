@@ -73,7 +73,8 @@ async function launch(puppeteer) {
         '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required'];
     if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
     const browser = await puppeteer.launch({
-        executablePath: chromiumPath(), headless: true, userDataDir: profile, args, protocolTimeout: 120000,
+        executablePath: chromiumPath(), headless: true, userDataDir: profile, args, timeout: 120000,
+        protocolTimeout: 120000,
     });
     const close = async () => {
         await browser.close().catch(() => {});
