@@ -18,9 +18,11 @@ const types = {
     '.svg': 'image/svg+xml', '.ico': 'image/x-icon', '.txt': 'text/plain; charset=utf-8',
 };
 
-// Serves root on 127.0.0.1 at a free port; resolves to { url, close }.
+// Serves root on 127.0.0.1 at a free port; resolves to { url, close, served }
+// (served: the files sent, relative to root).
 function serve(root) {
     root = path.resolve(root);
+    const served = new Set();
     const server = http.createServer((req, res) => {
         let name;
         try {
@@ -40,6 +42,7 @@ function serve(root) {
                 res.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found');
                 return;
             }
+            served.add(path.relative(root, file));
             res.writeHead(200, {
                 'Content-Type': types[path.extname(file)] || 'application/octet-stream',
                 'Content-Length': data.length, 'Cache-Control': 'no-store',
@@ -50,7 +53,7 @@ function serve(root) {
     return new Promise((resolve, reject) => {
         server.on('error', reject);
         server.listen(0, '127.0.0.1', () => {
-            resolve({ url: `http://127.0.0.1:${server.address().port}/`, close: () => server.close() });
+            resolve({ url: `http://127.0.0.1:${server.address().port}/`, close: () => server.close(), served });
         });
     });
 }

@@ -60,6 +60,12 @@ function headlessSnapshots(a) {
     }
 }
 
+// The files under dir, relative to it.
+function files(dir, sub = '') {
+    return fs.readdirSync(path.join(dir, sub), { withFileTypes: true })
+        .flatMap((e) => (e.isDirectory() ? files(dir, path.join(sub, e.name)) : [path.join(sub, e.name)]));
+}
+
 // Waits until the canvas shows the headless snapshot; on a timeout writes both
 // pictures and their difference into out and fails.
 async function expectScreen(page, name, want, out, timeoutMs) {
@@ -107,6 +113,11 @@ async function main() {
         if (JSON.stringify(k.statuses) !== '[0,0,0]')
             throw new Error(`the programs ended with statuses ${JSON.stringify(k.statuses)}, not [0,0,0]`);
         if (page.errors.length) throw new Error(`the page had errors: ${page.errors.join(' | ')}`);
+        // The folder is what a web server is to serve: the page's files, every one
+        // of them loaded on the way through the course (the probe's aside).
+        const unused = files(a.web).filter((f) => !server.served.has(f) && !/^probe\./.test(f));
+        if (unused.length) throw new Error(`the folder ${a.web} holds ${unused.length} files that the page never loads: ` +
+            `${unused.slice(0, 8).join(', ')}${unused.length > 8 ? ', …' : ''}`);
         console.log(`web walk: ${walk.filter((s) => s.snap).map((s) => s.snap).join(', ')} as the headless host ` +
             `drew them; statuses ${JSON.stringify(k.statuses)}`);
     } finally {
