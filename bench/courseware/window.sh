@@ -4,6 +4,7 @@
 # waiting on the table of contents, and peak memory.
 # Usage: bench/courseware/window.sh BUILD_DIR (inside tests/support/xserver.sh)
 set -euo pipefail
+. "$(dirname "$0")/../support/procstat.sh"
 build=$(cd "${1:-build}" && pwd)
 course=$build/course
 work=$(mktemp -d)
@@ -30,14 +31,7 @@ measure() {  # prints "cpu_percent peak_kib" for a command left waiting 10 s
     # Past the mouse question and the preface, onto the table of contents.
     local w; w=$(xdotool search --onlyvisible --pid "$pid" | head -1)
     xdotool key --window "$w" Return; sleep 0.5; xdotool key --window "$w" Return; sleep 1
-    local t0 t1 hz peak
-    t0=$(awk '{print $14+$15}' /proc/$pid/stat)
-    sleep 10
-    t1=$(awk '{print $14+$15}' /proc/$pid/stat)
-    hz=$(getconf CLK_TCK)
-    peak=$(awk '/VmHWM/{print $2}' /proc/$pid/status)
-    kill -TERM $pid; wait $pid 2>/dev/null || true
-    echo "$(awk -v a="$t0" -v b="$t1" -v hz="$hz" 'BEGIN{printf "%.2f", (b-a)/hz/10*100}') $peak"
+    cpu_and_peak $pid 10
 }
 
 qm=("$build/courseware/qm417dem" "$course/k38text.dat" "$course/k38text.idx" "$course/k38cntnt.mai" "$course/k38cntnt.apd")

@@ -4,6 +4,7 @@
 # and the pauses of 1.5 s, the program waiting between them), and peak memory.
 # Usage: bench/opening/window.sh BUILD_DIR (inside tests/support/xserver.sh)
 set -euo pipefail
+. "$(dirname "$0")/../support/procstat.sh"
 build=$(cd "${1:-build}" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -15,14 +16,7 @@ measure() {  # prints "cpu_percent peak_kib" for 10 s of a command, from 1 s aft
     local pid=$!
     until xdotool search --onlyvisible --pid "$pid" >/dev/null 2>&1; do sleep 0.01; done
     sleep 1
-    local t0 t1 hz peak
-    t0=$(awk '{print $14+$15}' /proc/$pid/stat)
-    sleep 10
-    t1=$(awk '{print $14+$15}' /proc/$pid/stat)
-    hz=$(getconf CLK_TCK)
-    peak=$(awk '/VmHWM/{print $2}' /proc/$pid/status)
-    kill -TERM $pid; wait $pid 2>/dev/null || true
-    echo "$(awk -v a="$t0" -v b="$t1" -v hz="$hz" 'BEGIN{printf "%.2f", (b-a)/hz/10*100}') $peak"
+    cpu_and_peak $pid 10
 }
 
 read -r base_cpu base_mem < <(measure "$build/bench/platform/sdl_wait")

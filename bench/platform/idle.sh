@@ -3,19 +3,13 @@
 # side with an SDL program that only waits for events: CPU over 10 s and peak memory.
 # Usage: bench/platform/idle.sh BUILD_DIR
 set -euo pipefail
+. "$(dirname "$0")/../support/procstat.sh"
 build=${1:-build}
 measure() {  # prints "cpu_percent peak_kib" for a command run 10 s
     "$@" >/dev/null 2>&1 &
     local pid=$!
     sleep 2  # start-up and the zoom are not part of the idle cost
-    local t0 j0
-    t0=$(awk '{print $14+$15}' /proc/$pid/stat)
-    sleep 10
-    j0=$(awk '{print $14+$15}' /proc/$pid/stat)
-    local hz; hz=$(getconf CLK_TCK)
-    local peak; peak=$(awk '/VmHWM/{print $2}' /proc/$pid/status)
-    kill -TERM $pid; wait $pid 2>/dev/null || true
-    echo "$(awk -v a="$t0" -v b="$j0" -v hz="$hz" 'BEGIN{printf "%.2f", (b-a)/hz/10*100}') $peak"
+    cpu_and_peak $pid 10
 }
 read -r base_cpu base_mem < <(measure "$build/bench/platform/sdl_wait")
 read -r end_cpu end_mem < <(measure "$build/ending/k38eend2")
