@@ -12,7 +12,7 @@ namespace pc98 {
 
 namespace {
 
-enum class Op { Key, Type, Move, MovePx, Click, DblClick, Press, Release, Wait, Snap, Expect };
+enum class Op { Key, Type, Move, MovePx, Click, Tap, DblClick, Press, Release, Wait, Snap, Expect };
 
 struct Step {
     Op op;
@@ -62,6 +62,14 @@ bool parseInt(const std::string& s, int* v) {
     return true;
 }
 
+// One character of UTF-8 text, such as '3' or 'あ': a step that means to type it.
+bool oneCharacter(const std::string& s) {
+    if (s.empty()) return false;
+    const unsigned char c = (unsigned char)s[0];
+    const size_t n = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
+    return n == s.size();
+}
+
 bool parseLine(const std::string& raw, int lineNo, Step* st, std::string* err) {
     std::istringstream in(raw);
     std::string word;
@@ -92,8 +100,15 @@ bool parseLine(const std::string& raw, int lineNo, Step* st, std::string* err) {
     if (word == "key") {
         st->op = Op::Key;
         if (!need(1, 2)) return false;
-        if (!key_from_name(args[0], &st->key)) { *err = unknown_key_message(args[0]); return false; }
-        if (args.size() == 2 && (!parseInt(args[1], &st->count) || st->count < 1)) { *err = "bad count '" + args[1] + "'"; return false; }
+        if (!key_from_name(args[0], &st->key)) {
+            *err = oneCharacter(args[0]) ? "'" + args[0] + "' is no key name: to type it, use 'type " + args[0] + "'"
+                                         : unknown_key_message(args[0]);
+            return false;
+        }
+        if (args.size() == 2 && (!parseInt(args[1], &st->count) || st->count < 1)) {
+            *err = "bad count '" + args[1] + "' (a whole number from 1)";
+            return false;
+        }
     } else if (word == "type") {
         st->op = Op::Type;
         bool ok = true;
@@ -103,13 +118,19 @@ bool parseLine(const std::string& raw, int lineNo, Step* st, std::string* err) {
         st->op = word == "move" ? Op::Move : Op::MovePx;
         if (!need(2, 2)) return false;
         if (!parseInt(args[0], &st->a) || !parseInt(args[1], &st->b)) { *err = "bad position"; return false; }
-        if (st->op == Op::Move && (st->a < 1 || st->a > TEXT_COLS || st->b < 1 || st->b > TEXT_ROWS)) { *err = "cell outside the screen"; return false; }
-        if (st->op == Op::MovePx && (st->a < 0 || st->a >= GFX_W || st->b < 0 || st->b >= GFX_H)) { *err = "pixel outside the screen"; return false; }
+        if (st->op == Op::Move && (st->a < 1 || st->a > TEXT_COLS || st->b < 1 || st->b > TEXT_ROWS)) {
+            *err = "cell outside the screen (columns 1 to 80, rows 1 to 25)";
+            return false;
+        }
+        if (st->op == Op::MovePx && (st->a < 0 || st->a >= GFX_W || st->b < 0 || st->b >= GFX_H)) {
+            *err = "pixel outside the screen (x 0 to 639, y 0 to 399)";
+            return false;
+        }
     } else if (word == "click" || word == "press" || word == "release") {
         st->op = word == "click" ? Op::Click : word == "press" ? Op::Press : Op::Release;
         if (!need(0, 1) || !button(&st->a)) return false;
-    } else if (word == "dblclick") {
-        st->op = Op::DblClick;
+    } else if (word == "tap" || word == "dblclick") {
+        st->op = word == "tap" ? Op::Tap : Op::DblClick;
         if (!need(0, 0)) return false;
     } else if (word == "wait") {
         st->op = Op::Wait;
@@ -124,7 +145,7 @@ bool parseLine(const std::string& raw, int lineNo, Step* st, std::string* err) {
         st->op = Op::Expect;
         if (args.size() < 3) { *err = "'expect' takes COL ROW TEXT"; return false; }
         if (!parseInt(args[0], &st->a) || !parseInt(args[1], &st->b) || st->a < 1 || st->a > TEXT_COLS || st->b < 1 ||
-            st->b > TEXT_ROWS) { *err = "bad cell"; return false; }
+            st->b > TEXT_ROWS) { *err = "bad cell (columns 1 to 80, rows 1 to 25)"; return false; }
         size_t p = raw.find(args[1], raw.find(args[0]) + args[0].size()) + args[1].size();
         while (p < raw.size() && (raw[p] == ' ' || raw[p] == '\t')) ++p;
         st->text = raw.substr(p);
@@ -183,6 +204,13 @@ bool runSteps() {
             sc.clicksLeft = st.op == Op::Click ? 1 : 2;
             mouse_button(sc.clickButton, true);
             sc.clickDown = true;
+            ++sc.next;
+            return true;
+        case Op::Tap:
+            // Both edges at once: the driver keeps the release until the program
+            // has seen the press.
+            mouse_button(0, true);
+            mouse_button(0, false);
             ++sc.next;
             return true;
         case Op::Press: mouse_button(st.a, true); ++sc.next; return true;
@@ -273,7 +301,8 @@ bool headless_parse(const std::string& text, const std::string& name, std::strin
     Script fresh;
     fresh.name = name;
     fresh.onEnd = sc.onEnd;
-    std::istringstream in(text);
+    // A byte-order mark, as some editors write at the start of a UTF-8 file.
+    std::istringstream in(text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? text.substr(3) : text);
     std::string line;
     int lineNo = 0;
     while (std::getline(in, line)) {

@@ -51,6 +51,16 @@ struct Button {
     int lastX = 0, lastY = 0;
     bool seen = true;  // the program has looked at the button since it changed
 };
+// A pointer move (button -1) or a button edge that came while the program had not
+// yet seen a press: a press and its release in one batch of events (a tap, an
+// instant click) must still show as a press, where it was made.
+struct LaterEvent {
+    int button;
+    bool down;
+    int x, y;
+};
+// Events kept for a program that never looks; more are dropped.
+constexpr size_t MAX_LATER_EVENTS = 64;
 struct Mouse {
     bool reset = false;  // a program has reset the driver
     int x = 320, y = 200;
@@ -58,6 +68,7 @@ struct Mouse {
     int shown = -1;  // visible while 0
     int hotX = 0, hotY = 0;
     uint8_t pattern[64] = {};
+    std::deque<LaterEvent> later;
 } mouse;
 
 // Poll detection: one poll is one round of input queries. A query of a kind
@@ -69,9 +80,50 @@ constexpr unsigned Q_ALL = Q_KEY | Q_POS | Q_LEFT | Q_RIGHT;
 // query of all is a poll: a script's first step reaches the program's first look.
 unsigned roundMask = Q_ALL;
 
+bool pressUnseen() { return !mouse.b[0].seen || !mouse.b[1].seen; }
+
+void movePointer(int x, int y) {
+    if (x == mouse.x && y == mouse.y) return;
+    mouse.x = x;
+    mouse.y = y;
+    if (mouse.shown == 0) touched();
+}
+
+void setButton(int button, bool down) {
+    Button& b = mouse.b[button];
+    if (b.down == down) return;
+    b.down = down;
+    if (down) {
+        ++b.presses;
+        b.lastX = mouse.x;
+        b.lastY = mouse.y;
+    }
+    // Only a press that the program has not yet looked at holds the input back.
+    b.seen = !down || !mouse.reset;
+}
+
+// At the start of a poll that follows the program's look at the buttons, the kept
+// events up to and including the next button edge take effect: one edge a poll.
+void applyLaterEvents() {
+    while (!pressUnseen() && !mouse.later.empty()) {
+        const LaterEvent e = mouse.later.front();
+        mouse.later.pop_front();
+        movePointer(e.x, e.y);
+        if (e.button >= 0) {
+            setButton(e.button, e.down);
+            return;
+        }
+    }
+}
+
+void keepForLater(LaterEvent e) {
+    if (mouse.later.size() < MAX_LATER_EVENTS) mouse.later.push_back(e);
+}
+
 void query(unsigned kind) {
     if (roundMask & kind) {
         roundMask = 0;
+        applyLaterEvents();
         host().poll(!input_pending());
     }
     roundMask |= kind;
@@ -93,12 +145,13 @@ void sendDef(int keyno) {
 }  // namespace
 
 bool input_pending() {
-    return !keyBuffer.empty() || !mouse.b[0].seen || !mouse.b[1].seen;
+    return !keyBuffer.empty() || pressUnseen() || !mouse.later.empty();
 }
 
 void clear_input() {
     keyBuffer.clear();
     for (auto& b : mouse.b) b = Button{};
+    mouse.later.clear();
 }
 
 void input_reset() {
@@ -252,23 +305,18 @@ void mouse_set_pointer(int hotx, int hoty, const uint8_t* pattern) {
 void mouse_move(int x, int y) {
     x = x < 0 ? 0 : x > GFX_W - 1 ? GFX_W - 1 : x;
     y = y < 0 ? 0 : y > GFX_H - 1 ? GFX_H - 1 : y;
-    if (x == mouse.x && y == mouse.y) return;
-    mouse.x = x;
-    mouse.y = y;
-    if (mouse.shown == 0) touched();
+    if (pressUnseen() || !mouse.later.empty()) keepForLater({-1, false, x, y});
+    else movePointer(x, y);
 }
 
 void mouse_button(int button, bool down) {
-    Button& b = mouse.b[button & 1];
-    if (b.down == down) return;
-    b.down = down;
-    if (down) {
-        ++b.presses;
-        b.lastX = mouse.x;
-        b.lastY = mouse.y;
+    if (pressUnseen() || !mouse.later.empty()) {
+        // Made where the pointer is by then: after the moves kept before it.
+        const LaterEvent at = mouse.later.empty() ? LaterEvent{-1, false, mouse.x, mouse.y} : mouse.later.back();
+        keepForLater({button & 1, down, at.x, at.y});
+    } else {
+        setButton(button & 1, down);
     }
-    // Only a press that the program has not yet looked at holds the script back.
-    b.seen = !down || !mouse.reset;
 }
 
 bool mouse_button_seen(int button) { return mouse.b[button & 1].seen; }

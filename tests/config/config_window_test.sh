@@ -57,21 +57,6 @@ mkdir "$snaps"
     "$course/k38cntnt.apd" 2>"$t/err" & pid=$!
 wid=$(find_window 10 --onlyvisible --name '^qm417dem$')
 focus_window "$wid"
-# The text file of a new snapshot (F12), once the host has written it.
-snap() {
-    local f
-    f=$(printf '%s/snap-%04d.txt' "$snaps" $(( $(ls "$snaps" | grep -c '\.txt$') + 1 )))
-    xdotool key F12
-    for _ in $(seq 50); do [ -f "$f" ] && break; sleep 0.1; done
-    echo "$f"
-}
-# The first new snapshot that shows the text, tried for 10 s (the program may
-# still be on its way there under load).
-await_snap() {
-    local f
-    for _ in $(seq 20); do f=$(snap); grep -q -- "$1" "$f" 2>/dev/null && break; sleep 0.5; done
-    echo "$f"
-}
 await_snap "マウスを使用します" >/dev/null
 xdotool key Return                 # use the mouse
 await_snap "まえがき" >/dev/null

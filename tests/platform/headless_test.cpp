@@ -20,12 +20,18 @@ TEST(Script, BadLinesNameTheLine) {
     } cases[] = {
         {"key Return\nkey Enter\n", "s:2: unknown key 'Enter' (did you mean Return?); the keys are " + key_names()},
         {"# c\n\nwait soon\n", "s:3: bad time 'soon'"},
-        {"move 81 1\n", "s:1: cell outside the screen"},
+        {"move 81 1\n", "s:1: cell outside the screen (columns 1 to 80, rows 1 to 25)"},
+        {"movepx 640 0\n", "s:1: pixel outside the screen (x 0 to 639, y 0 to 399)"},
+        {"expect 1 26 a\n", "s:1: bad cell (columns 1 to 80, rows 1 to 25)"},
+        {"key 3\n", "s:1: '3' is no key name: to type it, use 'type 3'"},
+        {"key あ 2\n", "s:1: 'あ' is no key name: to type it, use 'type あ'"},
+        {"tap left\n", "s:1: 'tap' takes 0 arguments"},
+        {"\xEF\xBB\xBFwait 1\n\xEF\xBB\xBFwait 1\n", "s:2: unknown step '\xEF\xBB\xBFwait'"},
         {"click middle\n", "s:1: unknown button 'middle'"},
         {"snap ../x\n", "s:1: a snapshot name is a plain file name"},
         {"expect 1 1\n", "s:1: 'expect' takes COL ROW TEXT"},
         {"jump 3\n", "s:1: unknown step 'jump'"},
-        {"key F1 0\n", "s:1: bad count '0'"},
+        {"key F1 0\n", "s:1: bad count '0' (a whole number from 1)"},
     };
     for (const auto& c : cases) {
         std::string err;
@@ -35,6 +41,8 @@ TEST(Script, BadLinesNameTheLine) {
     std::string err;
     EXPECT_TRUE(headless_parse("key ShiftF10 3\ntype 憲法\nmovepx 639 399\ndblclick\nexpect 1 1 a b\n", "s", &err)) << err;
     EXPECT_TRUE(headless_parse("snap a # a comment, no second name\nkey CtrlF10 # ctrl\n", "s", &err)) << err;
+    // A byte-order mark opens the file, as editors write it: the first step is read.
+    EXPECT_TRUE(headless_parse("\xEF\xBB\xBFwait 1\ntap\n", "s", &err)) << err;
 }
 
 struct ScriptOver {};
@@ -93,6 +101,28 @@ TEST(Script, ClickIsReleasedAfterTheProgramSawIt) {
     EXPECT_EQ(y, 24);
     mouse_left_info(&down, &presses, &x, &y);
     EXPECT_EQ(down, 0);  // released at the next poll
+    EXPECT_THROW(for (;;) mouse_left_info(&down, &presses, &x, &y), ScriptOver);
+    headless_on_end(nullptr);
+}
+
+// A tap gives press and release in one poll; the program still sees the press,
+// where it was made, and then the release.
+TEST(Script, TapIsSeenAsAPress) {
+    std::string err;
+    headless_on_end(throwAtEnd);
+    ASSERT_TRUE(headless_parse("move 5 3\ntap\n", "s", &err));
+    headless_install();
+    machine_reset();
+    mouse_reset();
+    int down = 0, presses = 0, x, y;
+    for (int i = 0; i < 10 && !down; ++i) mouse_left_info(&down, &presses, &x, &y);
+    EXPECT_EQ(down, 1);
+    EXPECT_EQ(presses, 1);
+    EXPECT_EQ(x, 36);
+    EXPECT_EQ(y, 40);
+    mouse_left_info(&down, &presses, &x, &y);
+    EXPECT_EQ(down, 0);
+    EXPECT_EQ(presses, 0);
     EXPECT_THROW(for (;;) mouse_left_info(&down, &presses, &x, &y), ScriptOver);
     headless_on_end(nullptr);
 }

@@ -96,18 +96,63 @@ TEST_F(Input, MousePressesAreCountedUntilQueried) {
     EXPECT_FALSE(input_pending());
     mouse_left_info(&down, &presses, &x, &y);
     EXPECT_EQ(presses, 0);  // still down, no new press
-    // A press and a release between two queries: counted, but no longer down.
+    // A press and its release between two queries (an instant click, a tap): the
+    // press shows, and the release at the next poll.
     mouse_button(0, false);
     mouse_button(0, true);
     mouse_button(0, false);
     mouse_left_info(&down, &presses, &x, &y);
-    EXPECT_EQ(down, 0);
+    EXPECT_EQ(down, 1);
     EXPECT_EQ(presses, 1);
+    mouse_left_info(&down, &presses, &x, &y);
+    EXPECT_EQ(down, 0);
+    EXPECT_EQ(presses, 0);
+    EXPECT_FALSE(input_pending());
     int bx, by, buttons;
     mouse_button(1, true);
     mouse_position(&bx, &by, &buttons);
     EXPECT_EQ(buttons, 2);
     EXPECT_EQ(bx, 100);
+}
+
+// Events that come in one batch before the program looks: each press is seen,
+// one edge a poll, at the place where it was made; moves after it wait their turn.
+TEST_F(Input, EveryPressOfABatchIsSeenWhereItWasMade) {
+    ASSERT_EQ(mouse_reset(), -1);
+    mouse_move(10, 20);
+    mouse_button(0, true);
+    mouse_button(0, false);
+    mouse_move(30, 40);
+    mouse_button(0, true);
+    mouse_button(0, false);
+    mouse_move(50, 60);
+    struct Seen {
+        int x, y, buttons, down, presses;
+    };
+    std::vector<Seen> seen;
+    for (int i = 0; i < 6; ++i) {
+        Seen s{};
+        int px, py;
+        mouse_position(&s.x, &s.y, &s.buttons);
+        mouse_left_info(&s.down, &s.presses, &px, &py);
+        seen.push_back(s);
+    }
+    const Seen want[] = {{10, 20, 1, 1, 1}, {10, 20, 0, 0, 0}, {30, 40, 1, 1, 1},
+                         {30, 40, 0, 0, 0}, {50, 60, 0, 0, 0}, {50, 60, 0, 0, 0}};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(seen[i].x, want[i].x) << i;
+        EXPECT_EQ(seen[i].y, want[i].y) << i;
+        EXPECT_EQ(seen[i].buttons, want[i].buttons) << i;
+        EXPECT_EQ(seen[i].down, want[i].down) << i;
+        EXPECT_EQ(seen[i].presses, want[i].presses) << i;
+    }
+    EXPECT_FALSE(input_pending());
+    // A program that never looks keeps a bounded number of events, and a reset of
+    // the driver forgets them.
+    for (int i = 0; i < 1000; ++i) mouse_button(0, i % 2 == 0);
+    EXPECT_TRUE(input_pending());
+    mouse_reset();
+    EXPECT_FALSE(input_pending());
 }
 
 TEST_F(Input, PointerIsDrawnOnlyWhileShown) {

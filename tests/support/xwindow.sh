@@ -30,3 +30,22 @@ focus_window() {
         sleep 0.05
     done
 }
+
+# snap: presses F12 (the window must have the focus) and prints the name of the
+# text file of the new snapshot in $snaps (the program's --snap-dir) once the
+# host has written it, waiting up to 10 s.
+snap() {
+    local f
+    f=$(printf '%s/snap-%04d.txt' "$snaps" $(( $(ls "$snaps" | grep -c '\.txt$') + 1 )))
+    xdotool key F12
+    for _ in $(seq 100); do [ -s "$f" ] && break; sleep 0.1; done
+    echo "$f"
+}
+
+# await_snap TEXT: prints the first new snapshot that shows TEXT, tried for about
+# 15 s (the program may still be on its way there under load).
+await_snap() {
+    local f
+    for _ in $(seq 30); do f=$(snap); grep -q -- "$1" "$f" 2>/dev/null && break; sleep 0.5; done
+    echo "$f"
+}
