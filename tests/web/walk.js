@@ -1,6 +1,10 @@
 // The page in a real browser: the opening, cut short with SPACE; the courseware's
 // mouse question, the preface, the table of contents, the first question answered
 // with a typed digit, the follow-up menu and the quit; the ending, ended by a key.
+// Then the courseware alone on a touch screen (a tablet in Chromium's mobile
+// emulation), played with taps only: a tap delivers press and release together,
+// and must still answer the mouse question, leave the preface and, as a double
+// tap, open a row of the table of contents.
 // Each screen of the courseware is read from the canvas's backing store and
 // compared pixel for pixel with the headless host's snapshot of the same step.
 //
@@ -27,6 +31,15 @@ const walk = [
     { script: 'key Return', press: 'Enter', snap: null },  // yes: the courseware ends
 ];
 
+// The touch walk: taps at the centre of text cells (the headless step moves the
+// pointer there and taps); a double tap is two taps in a row.
+const touchWalk = [
+    { script: null, snap: 'touch-mouse' },
+    { script: 'move 34 14\ntap', taps: [[34, 14]], snap: 'touch-preface' },  // "は　い"
+    { script: 'move 5 10\ntap', taps: [[5, 10]], snap: 'touch-toc' },  // past the preface
+    { script: 'move 45 6\ntap\ntap', taps: [[45, 6], [45, 6]], snap: 'touch-question' },  // a row opened
+];
+
 function args() {
     const a = {};
     for (let i = 2; i < process.argv.length; i += 2) a[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
@@ -36,8 +49,8 @@ function args() {
     return a;
 }
 
-// The headless host's snapshots of the walk, by name.
-function headlessSnapshots(a) {
+// The headless host's snapshots of a walk, by name.
+function headlessSnapshots(a, walk) {
     const work = fs.mkdtempSync(path.join(os.tmpdir(), 'kenpo-walk-'));
     try {
         const lines = [];
@@ -50,7 +63,7 @@ function headlessSnapshots(a) {
         const files = ['k38text.dat', 'k38text.idx', 'k38cntnt.mai', 'k38cntnt.apd'].map((f) => path.join(a.course, f));
         const r = spawnSync(a.qm417dem, ['--script', path.join(work, 'walk.script'), '--snap-dir', work,
             '--start-time', String(START_TIME), ...files], { cwd: path.join(work, 'learner'), encoding: 'utf8' });
-        if (r.status !== 0)
+        if (r.status !== 0 && r.status !== 3)  // 3: a walk that leaves the courseware running
             throw new Error(`the headless walk ended with status ${r.status}${r.error ? ` (${r.error.message})` : ''}: ${r.stderr}`);
         const snaps = {};
         for (const s of walk) if (s.snap) snaps[s.snap] = lib.readPng(fs.readFileSync(path.join(work, `${s.snap}.png`))).rgba;
@@ -82,11 +95,36 @@ async function expectScreen(page, name, want, out, timeoutMs) {
     }
 }
 
+// The courseware alone in a tablet's page with a touch screen, played with taps.
+async function touchWalkOn(browser, server, snaps, out) {
+    const page = await browser.newPage();
+    page.errors = [];
+    page.on('pageerror', (e) => page.errors.push(String(e)));
+    await page.emulate({ userAgent: await browser.userAgent(),
+        viewport: { width: 820, height: 1180, deviceScaleFactor: 2, isMobile: true, hasTouch: true } });
+    await page.goto(`${server.url}index.html?program=qm417dem&start-time=${START_TIME}`, { waitUntil: 'load', timeout: 60000 });
+    await lib.waitKenpo(page, (k) => k.program === 'qm417dem' && k.frame > 0, 'the courseware\'s first frame', 60000);
+    for (const s of touchWalk) {
+        for (const [col, row] of s.taps || []) {
+            // The centre pixel of the cell, at a whole CSS pixel of the canvas.
+            const r = await page.evaluate(() => {
+                const b = document.getElementById('screen').getBoundingClientRect();
+                return { left: b.left, top: b.top, sx: b.width / 640, sy: b.height / 400 };
+            });
+            await page.touchscreen.tap(r.left + ((col - 1) * 8 + 4) * r.sx, r.top + ((row - 1) * 16 + 8) * r.sy);
+        }
+        await expectScreen(page, s.snap, snaps[s.snap], out, 30000);
+    }
+    if (page.errors.length) throw new Error(`the touch page had errors: ${page.errors.join(' | ')}`);
+    await page.close();
+}
+
 async function main() {
     const a = args();
     const puppeteer = require(path.join(path.resolve(a.modules), 'puppeteer-core'));
     fs.rmSync(a.out, { recursive: true, force: true });
-    const snaps = headlessSnapshots(a);
+    const snaps = headlessSnapshots(a, walk);
+    const touchSnaps = headlessSnapshots(a, touchWalk);
     const server = await lib.serve(a.web);
     const { browser, close } = await lib.launch(puppeteer);
     try {
@@ -120,6 +158,8 @@ async function main() {
             `${unused.slice(0, 8).join(', ')}${unused.length > 8 ? ', …' : ''}`);
         console.log(`web walk: ${walk.filter((s) => s.snap).map((s) => s.snap).join(', ')} as the headless host ` +
             `drew them; statuses ${JSON.stringify(k.statuses)}`);
+        await touchWalkOn(browser, server, touchSnaps, a.out);
+        console.log(`web touch walk: ${touchWalk.map((s) => s.snap).join(', ')} as the headless host drew them`);
     } finally {
         await close();
         server.close();
