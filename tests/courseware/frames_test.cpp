@@ -1,6 +1,7 @@
 // The frames of qm417dem over the sample course, played headless as a learner
 // plays them: the title bar of every question of the course and of the mock
-// examination.
+// examination, and the screens that follow the settings dialog, whichever way
+// it was left.
 #include <gtest/gtest.h>
 #include <iconv.h>
 #include <png.h>
@@ -218,6 +219,70 @@ TEST(TitleBar, EveryCourseQuestionShowsItsTitleAndNothingElse) {
 
 TEST(TitleBar, EveryExaminationQuestionShowsItsTitleAndNothingElse) {
     walkTitles(questionTitles(fs::path(SAMPLE_COURSE) / "k38cntnt.apd"), true);
+}
+
+// The settings dialog, left in each of the ways a learner leaves it; the screen
+// opened next must be the very one opened without the dialog.
+struct SettingsPath {
+    const char* what;
+    const char* steps;
+};
+
+const SettingsPath settingsPaths[] = {
+    {"NM shown, then Esc", "key F9\nkey Down 3\nkey Right\nkey Esc\n"},
+    {"NM chosen and confirmed", "key F9\nkey Down 3\nkey Right\nkey Return\n"},
+    // The dialog opens at column 13, row 2: "NMﾓｰﾄﾞ" at (30, 13), " 取消 " at (22, 3).
+    {"NM clicked, then 取消 clicked", "key F9\nmove 31 13\nclick\nmove 23 3\nclick\n"},
+    {"ESC/P chosen again and confirmed", "key F9\nkey Down 3\nkey Right\nkey Left\nkey Return\n"},
+    {"a slider moved and confirmed", "key F9\nkey Right 3\nkey Return\n"},
+    {"help from the dialog, then Esc", "key F9\nkey Down 3\nkey Right\nkey F1\nkey Esc\nkey Esc\n"},
+};
+
+struct Destination {
+    const char* what;
+    const char* steps;  // to the screen, its snapshot, and a confirmed quit
+};
+
+const Destination destinations[] = {
+    {"the examination's start screen",
+     "move 45 21\ndblclick\nwait 1200\nsnap screen\nkey F3\nkey F7\nkey Return\n"},
+    {"the first question", "move 45 21\nkey Return\nwait 1200\nsnap screen\nkey F7\nkey Return\n"},
+};
+
+// Where two pictures differ: the count, the first pixel, and pixel (600, 20)
+// (the logo, on the start screen).
+std::string difference(const Png& a, const Png& b) {
+    if (a.w != b.w || a.h != b.h) return "sizes differ";
+    int n = 0, fx = -1, fy = -1;
+    for (int y = 0; y < a.h; ++y)
+        for (int x = 0; x < a.w; ++x)
+            if (a.at(x, y) != b.at(x, y) && n++ == 0) {
+                fx = x;
+                fy = y;
+            }
+    if (n == 0) return "";
+    return std::to_string(n) + " pixels differ, the first at (" + std::to_string(fx) + ", " + std::to_string(fy) +
+           "): " + hex(a.at(fx, fy)) + " instead of " + hex(b.at(fx, fy)) + "; (600, 20) is " + hex(a.at(600, 20)) +
+           " instead of " + hex(b.at(600, 20));
+}
+
+TEST(SettingsDialog, TheNextScreenIsDrawnAsWithoutTheDialog) {
+    for (const Destination& d : destinations) {
+        const std::string tail = d.steps;
+        const Played reference(std::string(MOUSE_AND_PREFACE) + tail);
+        ASSERT_EQ(reference.status, 0) << d.what << ": " << reference.err;
+        Png want;
+        ASSERT_TRUE(readPng(reference.snaps / "screen.png", &want)) << d.what;
+        const std::string wantText = readFile(reference.snaps / "screen.txt");
+        for (const SettingsPath& p : settingsPaths) {
+            const Played run(std::string(MOUSE_AND_PREFACE) + p.steps + tail);
+            ASSERT_EQ(run.status, 0) << d.what << " after " << p.what << ": " << run.err;
+            Png got;
+            ASSERT_TRUE(readPng(run.snaps / "screen.png", &got)) << d.what << " after " << p.what;
+            EXPECT_EQ(difference(got, want), "") << d.what << " after " << p.what;
+            EXPECT_EQ(readFile(run.snaps / "screen.txt"), wantText) << d.what << " after " << p.what;
+        }
+    }
 }
 
 }  // namespace
