@@ -222,7 +222,10 @@ TEST(TitleBar, EveryExaminationQuestionShowsItsTitleAndNothingElse) {
 }
 
 // The settings dialog, left in each of the ways a learner leaves it; the screen
-// opened next must be the very one opened without the dialog.
+// opened next must be the very one opened without the dialog. (The start
+// screen's moving label steps on the clock's whole seconds: every path reaches
+// the screen within a few virtual milliseconds of the first second's start,
+// so after 1200 ms it stands at the same place in all.)
 struct SettingsPath {
     const char* what;
     const char* steps;
