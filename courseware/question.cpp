@@ -21,6 +21,11 @@ namespace {
 // question is; the question window never shows more lines than it caches.
 constexpr int LAST_QUESTION_ROW = 20;
 
+// The title bar's last column with the longest title: " ", 40 bytes of title,
+// "（デモ版）" and two blanks from column 2.
+constexpr int HEADER_LAST_COLUMN = 2 + 1 + kEntryTitleSize + int(sizeof DEMO_SUFFIX - 1) + 2 - 1;
+static_assert(HEADER_LAST_COLUMN == 54);
+
 void drawQuestionBar(int type) {
     setButtonBar({KeyCode::Return, KeyCode::Escape, KeyCode::CursorLeft, KeyCode::CursorRight, KeyCode::LeftClick,
                   KeyCode::RightClick, KeyCode::Help, KeyCode::F1, KeyCode::LeftHeld, KeyCode::LeftDoubleClick,
@@ -68,8 +73,10 @@ void drawQuestionFrame(int type) {
     pc98::cputs(DEMO_SUFFIX);
     pc98::cputs("  ");
     pc98::textattr(15);
-    const int length = int(std::strlen(course.currentTitle)) + 10;
-    if (41 - length > 0) clearCells(length + 5, 1, 41 - length);
+    // The blanks run to the end of the longest header, so that a shorter title
+    // leaves nothing of the one before.
+    const int length = int(std::strlen(course.currentTitle)) + int(sizeof DEMO_SUFFIX - 1);
+    clearCells(length + 5, 1, HEADER_LAST_COLUMN - (length + 5) + 1);
     for (int n = 1; n <= 5; ++n) drawChoiceDigit(n);
     course.currentFrame = QuestionFrame;
     if (type != 2) {

@@ -259,6 +259,11 @@ int showSettings() {
     InputState& in = activeInput();
     uint8_t savedKeys[KEY_SLOTS];
     saveKeyEnables(savedKeys, in);
+    // The texts of the dialog leave their own attribute, reversed when NM was
+    // drawn last; the screen under it gets its own back, as after a box or a
+    // menu, so that its next clearing of the plane gives transparent cells.
+    pc98::text_info caller;
+    pc98::gettextinfo(&caller);
     setKeyEnable(0, AllKeys, in);
     for (KeyCode k : {KeyCode::Return, KeyCode::Escape, KeyCode::CursorUp, KeyCode::CursorDown, KeyCode::CursorLeft,
                       KeyCode::CursorRight, KeyCode::LeftClick, KeyCode::F1, KeyCode::RightClick, KeyCode::LeftHeld,
@@ -285,6 +290,7 @@ int showSettings() {
     }
     if (d.result == Result::Ok) apply(d);
     closeWindow(d.handle);
+    pc98::textattr(caller.attribute);
     restoreKeyEnables(savedKeys, in);
     return 0;
 }
