@@ -12,6 +12,7 @@
 #include "texts.h"
 #include "ui/buttons.h"
 #include "ui/boxes.h"
+#include "ui/cursor.h"
 #include "ui/mouse.h"
 #include "ui/windows.h"
 

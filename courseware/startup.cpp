@@ -193,6 +193,8 @@ int startUp(int argc, char** argv) {
     initMouse();
     courseInput = InputState{};
     initInput(courseInput, idleNothing);
+    initBoxes();
+    installButtonBar();
     if (mouseState.enabled == '1' && yesNoBox(24, MOUSE_QUESTION) != 0) {
         hideMouse();
         mouseState.enabled = '0';

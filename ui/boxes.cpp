@@ -71,6 +71,12 @@ void drawButtons(int row, int yesCol, int noCol, bool yesSelected) {
 
 }  // namespace
 
+int initBoxes() {
+    messagePosition = {23, 1};
+    boxColours = {0, 2, 3, 15, 14};
+    return 0;
+}
+
 int layoutBox(int width, const char* message, BoxLayout* b) {
     *b = BoxLayout{};
     b->left = int16_t((TEXT_COLS - width) / 2 + 1);

@@ -24,6 +24,10 @@ struct MessagePosition {
 };
 extern MessagePosition messagePosition;
 
+// Start-up reset of the boxes: the colours above and the message line at
+// row 23, column 1.
+int initBoxes();
+
 constexpr int MAX_BOX_LINES = 10;
 
 struct BoxLayout {

@@ -61,3 +61,8 @@ int pressButton(int n) {
     showMouse();
     return 0;
 }
+
+int installButtonBar() {
+    setFunctionKeyRoutine(pressButton);
+    return 0;
+}

@@ -12,3 +12,5 @@ int drawButton(int n, const char* label);
 // The press animation (sunk 400 ms, raised, 100 ms pause); nothing while an
 // open window overlaps the face.
 int pressButton(int n);
+// From now on acceptKey plays the press of button n when it accepts f·n.
+int installButtonBar();

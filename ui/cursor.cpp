@@ -4,13 +4,19 @@
 #include <cstring>
 
 #include "pc98.h"
-#include "ui/windows.h"
 
 using namespace pc98;
 
 TextCursorState textCursor;
 
 namespace {
+
+void screenOrigin(int* column, int* row) {
+    *column = 1;
+    *row = 1;
+}
+
+CursorOrigin originOf = screenOrigin;
 
 // The cells kept around screen cell (sc, sr): one or two runs of a row.
 struct RepairRun {
@@ -41,9 +47,11 @@ bool onScreen(int sc, int sr) { return sc >= 1 && sc <= TEXT_COLS && sr >= 1 && 
 
 }  // namespace
 
+void setCursorOrigin(CursorOrigin origin) { originOf = origin ? origin : screenOrigin; }
+
 int setCursor(int column, int row) {
     int c0 = 1, r0 = 1;
-    textAreaOrigin(&c0, &r0);
+    originOf(&c0, &r0);
     const int sc = column + c0 - 1, sr = row + r0 - 1;
     if (onScreen(sc, sr)) {
         RepairRun runs[2];
@@ -61,7 +69,7 @@ int setCursor(int column, int row) {
 
 int returnCursor() {
     int c0 = 1, r0 = 1;
-    textAreaOrigin(&c0, &r0);
+    originOf(&c0, &r0);
     gotoxy(textCursor.column - c0 + 1, textCursor.row - r0 + 1);
     return 0;
 }
@@ -92,4 +100,14 @@ int breakHandler() {
         con_printf("\033[%d;%dH", sr, sc);
     }
     return 99;
+}
+
+int setTextColour(int colour, int attribute) {
+    con_printf("\033[%d;%dm", attribute, colour);
+    return 0;
+}
+
+int locate(int column, int row) {
+    con_printf("\033[%d;%dH", row, column);
+    return 0;
 }

@@ -5,9 +5,6 @@
 
 #include "pc98.h"
 #include "ui/cursor.h"
-#include "ui/input.h"
-#include "ui/mouse.h"
-#include "ui/windows.h"
 
 using namespace pc98;
 
@@ -32,6 +29,7 @@ const SpecialKeyDefinition specialKeyTable[SPECIAL_KEY_ROWS] = {
 namespace {
 
 constexpr int STOP_VECTOR = 0x06;
+constexpr int IDLE_VECTOR = 0x0A;
 
 uint8_t functionKeyArea[FUNCTION_KEY_AREA];
 bool functionKeysSaved = false;
@@ -40,6 +38,13 @@ Vector savedStop = nullptr;
 bool stopGuardInstalled = false;
 bool breakHandlerInstalled = false;
 bool criticalHandlerInstalled = false;
+
+// The routine that setIdleHook replaced, and the vector as the program found it.
+IdleHook idleSlot = nullptr;
+IdleHook originalIdle = nullptr;
+bool idleTouched = false;
+
+PointerRoutine removePointer = nullptr;
 
 ExitRoutine exitRoutines[EXIT_ROUTINES];
 int exitRoutineCount = 0;
@@ -101,6 +106,29 @@ int criticalErrorHandler(int, int, int, int) {
     return HARDERR_FAIL;
 }
 
+int setIdleHook(IdleHook routine) {
+    if (!idleTouched) {
+        originalIdle = getvect(IDLE_VECTOR);
+        idleTouched = true;
+    }
+    idleSlot = getvect(IDLE_VECTOR);
+    setvect(IDLE_VECTOR, routine);
+    return 0;
+}
+
+int restoreIdleHook() {
+    setvect(IDLE_VECTOR, idleSlot);
+    return 0;
+}
+
+void runIdleHook() { callvect(IDLE_VECTOR); }
+
+void restoreOriginalIdleHook() {
+    if (idleTouched) setvect(IDLE_VECTOR, originalIdle);
+}
+
+void setPointerRemover(PointerRoutine routine) { removePointer = routine; }
+
 int addExitRoutine(ExitRoutine routine) {
     if (!routine) return -1;
     for (int i = 0; i < exitRoutineCount; ++i)
@@ -137,7 +165,7 @@ void endProgram(int status) {
 
 void restoreMachine() {
     runExitRoutines();
-    hideMouse();
+    if (removePointer) removePointer();
     closegraph();
     restoreOriginalIdleHook();
     removeStopGuard();

@@ -1,5 +1,5 @@
 // The program's hold on the machine: the special-key definitions, the CTRL+C,
-// STOP and critical-error routines, and the way out that gives it all back.
+// STOP, idle and critical-error routines, and the way out that gives it all back.
 #pragma once
 #include <cstdint>
 
@@ -34,6 +34,23 @@ constexpr int EXIT_ROUTINES = 8;
 int addExitRoutine(ExitRoutine routine);
 int removeExitRoutine(ExitRoutine routine);
 void runExitRoutines();
+
+// Routine run on every poll of the keyboard (clock displays and the like),
+// through the idle vector.
+using IdleHook = void (*)();
+// setIdleHook remembers the installed routine in one slot and installs the new
+// one; restoreIdleHook installs the remembered one.
+int setIdleHook(IdleHook routine);
+int restoreIdleHook();
+// Runs the idle hook once, as getKey does.
+void runIdleHook();
+// The idle vector as the program found it, put back when the program ends.
+void restoreOriginalIdleHook();
+
+// The routine that takes the mouse pointer off the screen when the machine is
+// restored; initMouse installs it. Without one there is no pointer to take off.
+using PointerRoutine = int (*)();
+void setPointerRemover(PointerRoutine routine);
 
 // Undoes what the toolkit changed on the machine: the exit routines run, the
 // pointer goes, the graphics plane is closed, the idle, STOP, CTRL+C and

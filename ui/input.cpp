@@ -5,11 +5,9 @@
 #include <cstring>
 
 #include "pc98.h"
-#include "ui/boxes.h"
-#include "ui/buttons.h"
 #include "ui/cursor.h"
+#include "ui/hooks.h"
 #include "ui/mouse.h"
-#include "ui/windows.h"
 
 using namespace pc98;
 
@@ -17,16 +15,12 @@ int buttonBarRow = 24;
 
 namespace {
 
-constexpr int IDLE_VECTOR = 0x0A;
 constexpr int KEY_PREFIX = 0x1D;  // the redefined special keys send 1Dh, then their code
 
 InputState privateInput;
 InputState* active = &privateInput;
 
-// The routine that setIdleHook replaced, and the vector as the program found it.
-IdleHook idleSlot = nullptr;
-IdleHook originalIdle = nullptr;
-bool idleTouched = false;
+FunctionKeyRoutine functionKeyRoutine = nullptr;
 
 void doNothing() {}
 
@@ -81,9 +75,11 @@ int acceptKey(KeyCode code, InputState& state) {
     if (slot < 0 || state.keyEnabled[slot] != 1) return 0;
     state.lastKey = code;
     const int c = int(code);
-    if (c >= int(KeyCode::F1) && c <= int(KeyCode::F10)) pressButton(c - 31);
+    if (c >= int(KeyCode::F1) && c <= int(KeyCode::F10) && functionKeyRoutine) functionKeyRoutine(c - 31);
     return 1;
 }
+
+void setFunctionKeyRoutine(FunctionKeyRoutine routine) { functionKeyRoutine = routine; }
 
 int setKeyEnable(int value, KeyCode code, InputState& state) {
     if (code == AllKeys) {
@@ -106,32 +102,12 @@ int restoreKeyEnables(const uint8_t area[KEY_SLOTS], InputState& state) {
     return 0;
 }
 
-KeyCode escapeIfOutside(InputState& state) {
-    // Without the mouse there is no pointer to be outside.
-    if (!mouseOn()) return state.lastKey;
-    const CellRect r = levelRect(topLevel());
-    const int c = mouseState.column, w = mouseState.row;
-    const bool inside = c >= r.left && c <= r.right && w >= r.top && w <= r.bottom;
-    if (!inside && acceptKey(KeyCode::Escape, state)) return KeyCode::Escape;
-    return state.lastKey;
-}
-
-int isUncovered(int column, int row) {
-    for (int l = 1; l <= topLevel(); ++l) {
-        const CellRect r = levelRect(l);
-        if (column >= r.left && column <= r.right && row >= r.top && row <= r.bottom) return 0;
-    }
-    return 1;
-}
-
 int initInput(InputState& state, IdleHook routine) {
     active = &state;
     setIdleHook(routine ? routine : doNothing);
     bios_cursor(false);
     textCursor.visible = 0;
     buttonBarRow = 24;
-    messagePosition = {23, 1};
-    boxColours = {0, 2, 3, 15, 14};
     state.lastKey = NoKeyYet;
     setKeyEnable(0, AllKeys, state);
     setKeyEnable(1, KeyCode::LeftClick, state);
@@ -140,24 +116,3 @@ int initInput(InputState& state, IdleHook routine) {
 }
 
 InputState& activeInput() { return *active; }
-
-int setIdleHook(IdleHook routine) {
-    if (!idleTouched) {
-        originalIdle = getvect(IDLE_VECTOR);
-        idleTouched = true;
-    }
-    idleSlot = getvect(IDLE_VECTOR);
-    setvect(IDLE_VECTOR, routine);
-    return 0;
-}
-
-int restoreIdleHook() {
-    setvect(IDLE_VECTOR, idleSlot);
-    return 0;
-}
-
-void runIdleHook() { callvect(IDLE_VECTOR); }
-
-void restoreOriginalIdleHook() {
-    if (idleTouched) setvect(IDLE_VECTOR, originalIdle);
-}

@@ -7,6 +7,8 @@
 #pragma once
 #include <cstdint>
 
+#include "ui/hooks.h"
+
 enum class KeyCode : int16_t {
     None = -2,  // nothing waiting (also: mouse off and no key)
     Char = -1,  // a printable character; its bytes are in the caller's buffer
@@ -54,9 +56,6 @@ struct InputState {
     uint8_t keyEnabled[KEY_SLOTS] = {};  // 1 = the codes of this slot are accepted
 };
 
-// Routine run on every poll of getKey (clock displays and the like).
-using IdleHook = void (*)();
-
 // The text row of the button bar, 1 .. 25.
 extern int buttonBarRow;
 
@@ -65,33 +64,22 @@ int keySlot(KeyCode code);
 
 // One poll of the keyboard, then of the mouse. buffer takes at least 3 bytes.
 KeyCode getKey(char* buffer, InputState& state);
-// 1 when the code is enabled (lastKey is set and a function key's button is
-// pressed on the bar), 0 when it is ignored.
+// 1 when the code is enabled (lastKey is set and the function-key routine runs
+// for a function key), 0 when it is ignored.
 int acceptKey(KeyCode code, InputState& state);
+// Run by acceptKey with n when it accepts f·n: the button bar installs the
+// press of button n here. None until then.
+using FunctionKeyRoutine = int (*)(int n);
+void setFunctionKeyRoutine(FunctionKeyRoutine routine);
 // value 0 or 1 for the slot of code (AllKeys: every slot); -1 for a code
 // without a slot.
 int setKeyEnable(int value, KeyCode code, InputState& state);
 int saveKeyEnables(uint8_t area[KEY_SLOTS], const InputState& state);
 int restoreKeyEnables(const uint8_t area[KEY_SLOTS], InputState& state);
 
-// Escape when the pointer is outside the top window and Escape is enabled,
-// otherwise lastKey.
-KeyCode escapeIfOutside(InputState& state);
-// 1 when no open window (borders included) contains the cell.
-int isUncovered(int column, int row);
-
-// Start-up reset of the toolkit: the idle routine, the text cursor off, the bar
-// row, the box defaults, lastKey at NoKeyYet, and every code off but the two clicks. The state
+// Start-up reset of the input: the idle routine, the text cursor off, the bar
+// row, lastKey at NoKeyYet, and every code off but the two clicks. The state
 // becomes the one the boxes, menus and the mouse poll work with.
 int initInput(InputState& state, IdleHook routine);
 // The state given to initInput (a private one before that).
 InputState& activeInput();
-
-// setIdleHook remembers the installed routine in one slot and installs the new
-// one; restoreIdleHook installs the remembered one.
-int setIdleHook(IdleHook routine);
-int restoreIdleHook();
-// Runs the idle hook once, as getKey does.
-void runIdleHook();
-// The idle vector as the program found it, put back when the program ends.
-void restoreOriginalIdleHook();

@@ -2,6 +2,7 @@
 #include "ui/mouse.h"
 
 #include "pc98.h"
+#include "ui/hooks.h"
 
 using namespace pc98;
 
@@ -13,6 +14,10 @@ const uint8_t arrowPattern[32] = {
 };
 
 namespace {
+
+int nothingCovers(int, int) { return 1; }
+
+UncoveredTest uncovered = nothingCovers;
 
 bool doubleClickEnabled(KeyCode code) {
     // The table is read directly: asking acceptKey would overwrite lastKey on
@@ -43,6 +48,7 @@ KeyCode button(bool down, int presses, int32_t& counter, bool doubleEnabled, Key
 }  // namespace
 
 int initMouse() {
+    setPointerRemover(hideMouse);
     bios_graphics_400_lines();
     bios_graphics_display(true);
     mouseState.enabled = '0';
@@ -97,6 +103,8 @@ KeyCode mapClick(InputState& state) {
     if (mouseState.y < y0 || mouseState.y > y1) return KeyCode::LeftClick;
     const KeyCode code = KeyCode((mouseState.column - 1) / 8 + 32);
     const int slot = keySlot(code);
-    if (slot >= 0 && state.keyEnabled[slot] == 1 && isUncovered(mouseState.column, mouseState.row)) return code;
+    if (slot >= 0 && state.keyEnabled[slot] == 1 && uncovered(mouseState.column, mouseState.row)) return code;
     return KeyCode::LeftClick;
 }
+
+void setUncoveredTest(UncoveredTest test) { uncovered = test ? test : nothingCovers; }

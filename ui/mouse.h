@@ -29,6 +29,7 @@ extern const uint8_t arrowPattern[32];
 
 // Graphics display on, driver reset; with a driver, the arrow pointer, shown,
 // and the counters. mouseState.enabled says whether a driver was found.
+// hideMouse becomes the pointer's remover for restoreMachine.
 int initMouse();
 // Pointer on / off (nested: each hide wants its show); nothing while the mouse is off.
 int showMouse();
@@ -39,3 +40,8 @@ KeyCode pollMouse();
 // A left click on an enabled, uncovered button of the bar becomes that button's
 // function key; any other left click stays LeftClick.
 KeyCode mapClick(InputState& state);
+// The test mapClick asks whether a cell of the bar lies uncovered (1) or under
+// an open window (0). The window stack installs it; until then nothing covers
+// the bar.
+using UncoveredTest = int (*)(int column, int row);
+void setUncoveredTest(UncoveredTest test);

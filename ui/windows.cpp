@@ -7,6 +7,7 @@
 
 #include "graphics.h"
 #include "pc98.h"
+#include "ui/cursor.h"
 #include "ui/hooks.h"
 #include "ui/input.h"
 #include "ui/mouse.h"
@@ -217,9 +218,17 @@ void resetToTop() {
     setTextWindowOf(t);
 }
 
+// The layers below ask the window stack where the text cursor's positions
+// start and which cells of the bar lie uncovered.
+void installQueries() {
+    setCursorOrigin(textAreaOrigin);
+    setUncoveredTest(isUncovered);
+}
+
 // Level 0 as initWindows sets it up, without clearing anything: for a box
 // shown before the window system was started (an early fatal error).
 void ensureBaseScreen() {
+    installQueries();
     if (windowStack.handleInUse[1]) return;
     WindowLevel& base = windowStack.level[0];
     base = WindowLevel{};
@@ -296,6 +305,24 @@ void textAreaOrigin(int* column, int* row) {
     *row = a.top;
 }
 
+int isUncovered(int column, int row) {
+    for (int l = 1; l <= topLevel(); ++l) {
+        const CellRect r = levelRect(l);
+        if (column >= r.left && column <= r.right && row >= r.top && row <= r.bottom) return 0;
+    }
+    return 1;
+}
+
+KeyCode escapeIfOutside(InputState& state) {
+    // Without the mouse there is no pointer to be outside.
+    if (!mouseOn()) return state.lastKey;
+    const CellRect r = levelRect(topLevel());
+    const int c = mouseState.column, w = mouseState.row;
+    const bool inside = c >= r.left && c <= r.right && w >= r.top && w <= r.bottom;
+    if (!inside && acceptKey(KeyCode::Escape, state)) return KeyCode::Escape;
+    return state.lastKey;
+}
+
 int stripCount(int level) {
     if (level < 1 || level > windowStack.top) return 0;
     return windowStack.level[level].lastStrip + 1;
@@ -307,6 +334,7 @@ size_t windowMemoryInUse() { return memoryInUse; }
 // ---------------------------------------------------------------- operations
 
 int initWindows() {
+    installQueries();
     for (auto& w : windowStack.level) freeLevel(w);
     for (auto& h : windowStack.handleInUse) h = false;
     windowStack.top = 0;
@@ -501,15 +529,5 @@ int dragWindow(int handle) {
     else if (newTop + height > TEXT_ROWS) newTop = TEXT_ROWS - height;
     setviewport(saved.left, saved.top, saved.right, saved.bottom, saved.clip);
     if (newLeft != w.left || newTop != w.top) moveWindow(handle, newLeft, newTop);
-    return 0;
-}
-
-int setTextColour(int colour, int attribute) {
-    con_printf("\033[%d;%dm", attribute, colour);
-    return 0;
-}
-
-int locate(int column, int row) {
-    con_printf("\033[%d;%dH", row, column);
     return 0;
 }

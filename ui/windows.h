@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "pc98.h"
+#include "ui/input.h"
 
 enum class WindowKind : int16_t {
     Plain = 0,     // fill with a 1-pixel outline; the text area is the whole rectangle
@@ -49,7 +50,9 @@ struct WindowStack {
 };
 extern WindowStack windowStack;
 
-// No window open; both planes cleared; level 0 gets handle 1.
+// No window open; both planes cleared; level 0 gets handle 1. The cursor's
+// origin and the bar's click test become the window stack's (as on the first
+// openWindow).
 int initWindows();
 // Closes the windows from the top down, then clears both planes.
 int closeAllWindows();
@@ -64,10 +67,6 @@ int raiseWindow(int handle);
 // the cell under the pointer at release. -1 for a handle that is not open.
 int dragWindow(int handle);
 
-// Console colour and cursor position by escape sequence.
-int setTextColour(int colour, int attribute);
-int locate(int column, int row);
-
 // Queries.
 int topLevel();
 int topHandle();
@@ -77,8 +76,14 @@ CellRect windowRect(int handle);            // all zero when not open
 CellRect textArea(WindowKind kind, const CellRect& r);
 PixelRect pixelRect(WindowKind kind, const CellRect& r);
 PixelRect innerViewport(WindowKind kind, const CellRect& r);
-// First column and row of the top window's text area.
+// First column and row of the top window's text area: the text cursor's origin.
 void textAreaOrigin(int* column, int* row);
+// 1 when no open window (borders included) contains the cell: the bar's test
+// of a click.
+int isUncovered(int column, int row);
+// Escape when the pointer is outside the top window and Escape is enabled,
+// otherwise lastKey.
+KeyCode escapeIfOutside(InputState& state);
 int stripCount(int level);
 
 // The memory the saved areas may take in all (default: no limit but the

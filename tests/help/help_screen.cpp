@@ -12,6 +12,7 @@
 #include "host.h"
 #include "pc98.h"
 #include "text/scroll.h"
+#include "ui/boxes.h"
 #include "ui/buttons.h"
 #include "ui/cursor.h"
 #include "ui/hooks.h"
@@ -79,6 +80,8 @@ int screenMain(int argc, char** argv) {
     initWindows();
     initMouse();
     initInput(input, nullptr);
+    initBoxes();
+    installButtonBar();
     buttonBarRow = 25;
     setIndexPath(argv[2]);
     tcd_open(argv[1]);

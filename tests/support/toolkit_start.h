@@ -5,6 +5,8 @@
 
 #include "host.h"
 #include "machine.h"
+#include "ui/boxes.h"
+#include "ui/buttons.h"
 #include "ui/cursor.h"
 #include "ui/hooks.h"
 #include "ui/input.h"
@@ -38,7 +40,7 @@ inline bool powerOnHeadless(const std::string& script, std::string* err) {
 }
 
 // The toolkit on a started screen: break handler, special keys, system hooks,
-// the window stack, the mouse and a fresh input state.
+// the window stack, the mouse, a fresh input state, the boxes and the bar.
 inline void startToolkit(InputState& input) {
     installBreakHandler();
     saveFunctionKeys();
@@ -48,4 +50,6 @@ inline void startToolkit(InputState& input) {
     initMouse();
     input = InputState{};
     initInput(input, nullptr);
+    initBoxes();
+    installButtonBar();
 }

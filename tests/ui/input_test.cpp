@@ -278,4 +278,38 @@ TEST_F(KeyStream, UncoveredCells) {
     closeWindow(a);
 }
 
+// The layers below reach the ones above only through routines those install:
+// each works on its own without them, and with them as the toolkit started.
+TEST_F(KeyStream, LowerLayersWorkAloneUntilTheUpperOnesInstallTheirRoutines) {
+    setKeyEnable(1, AllKeys, input);
+    drawButton(3, "abc");
+    struct Case {
+        bool installed;
+        uint32_t pressMillis;  // acceptKey of f·3: the press of button 3, or nothing
+        KeyCode click;         // a left click on button 3 under a window
+        int cursorColumn;      // setCursor(3, 2) in that window: from its text area, or the screen's
+    } cases[] = {
+        {false, 0, KeyCode::F3, 3},
+        {true, 500, KeyCode::LeftClick, 20},
+    };
+    for (const auto& c : cases) {
+        setFunctionKeyRoutine(c.installed ? pressButton : nullptr);
+        const uint32_t t0 = millis();
+        EXPECT_EQ(acceptKey(KeyCode::F3, input), 1);
+        EXPECT_EQ(millis() - t0, c.pressMillis) << c.installed;
+        // Opening a window installs the window stack's routines again.
+        const int h = openWindow(17, 20, 30, 25, WindowKind::Framed, 2, 0);  // over button 3
+        setUncoveredTest(c.installed ? isUncovered : nullptr);
+        setCursorOrigin(c.installed ? textAreaOrigin : nullptr);
+        mouseState.x = 2 * 64 + 10;
+        mouseState.y = 24 * 16 + 4;
+        mouseState.column = mouseState.x / 8 + 1;
+        mouseState.row = 25;
+        EXPECT_EQ(mapClick(input), c.click) << c.installed;
+        setCursor(3, 2);
+        EXPECT_EQ(textCursor.column, c.cursorColumn) << c.installed;
+        closeWindow(h);
+    }
+}
+
 }  // namespace

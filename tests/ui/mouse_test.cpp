@@ -65,6 +65,26 @@ TEST_F(Mouse, ThePointerShowsAfterStartUpUntilTheMouseIsDeclined) {
     EXPECT_FALSE(pointerShownAt100());
 }
 
+int pointerRemovals = 0;
+int countRemoval() { return ++pointerRemovals; }
+
+TEST_F(Mouse, RestoringTheMachineTakesThePointerOffThroughTheInstalledRoutine) {
+    pointerRemovals = 0;
+    setPointerRemover(nullptr);
+    restoreMachine();
+    EXPECT_EQ(pointerRemovals, 0);
+    setPointerRemover(countRemoval);
+    restoreMachine();
+    EXPECT_EQ(pointerRemovals, 1);
+    // initMouse installs hideMouse: the pointer it shows is gone afterwards.
+    initMouse();
+    mouse_move(100, 100);
+    ASSERT_TRUE(pointerShownAt100());
+    restoreMachine();
+    EXPECT_FALSE(pointerShownAt100());
+    EXPECT_EQ(pointerRemovals, 1);
+}
+
 TEST_F(Mouse, ClicksAndDoubleClicks) {
     struct Case {
         const char* name;

@@ -89,6 +89,8 @@ int demoMain(int, char**) {
     initWindows();
     initMouse();
     initInput(input, nullptr);
+    initBoxes();
+    installButtonBar();
     buttonBarRow = 25;
     background();
 

@@ -1,0 +1,73 @@
+# Which libraries a program links, read from its symbols: fails when PROGRAM
+# defines a global symbol of one of the FORBIDDEN libraries, and checks first
+# that it defines one of each REQUIRED library (so that the names compare).
+#   cmake -DNM=nm -DPROGRAM=k38open -DREQUIRED=a.a,... -DFORBIDDEN=b.a,... -P link_layers.cmake
+cmake_minimum_required(VERSION 3.20)
+
+# The strong global symbols an object file or archive defines (code, data,
+# read-only data, zeroed data); weak ones (inline functions, templates) are
+# anybody's. Each entry: "name object".
+function(defined_symbols file out)
+  execute_process(COMMAND ${NM} -P -g --defined-only ${file} OUTPUT_VARIABLE listing RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${NM} failed on ${file}")
+  endif()
+  string(REPLACE "\n" ";" lines "${listing}")
+  set(object "")
+  set(found "")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "\\[(.+)\\]:$")
+      set(object "${CMAKE_MATCH_1}")
+    elseif(line MATCHES "^([^ ]+) [TDRBG] ")
+      list(APPEND found "${CMAKE_MATCH_1} ${object}")
+    endif()
+  endforeach()
+  set(${out} "${found}" PARENT_SCOPE)
+endfunction()
+
+defined_symbols(${PROGRAM} program_entries)
+set(program_names "")
+foreach(e IN LISTS program_entries)
+  string(REGEX REPLACE " .*" "" name "${e}")
+  list(APPEND program_names "${name}")
+endforeach()
+
+string(REPLACE "," ";" required "${REQUIRED}")
+string(REPLACE "," ";" forbidden "${FORBIDDEN}")
+
+foreach(lib IN LISTS required)
+  defined_symbols(${lib} entries)
+  set(seen FALSE)
+  foreach(e IN LISTS entries)
+    string(REGEX REPLACE " .*" "" name "${e}")
+    if(name IN_LIST program_names)
+      set(seen TRUE)
+      break()
+    endif()
+  endforeach()
+  if(NOT seen)
+    message(FATAL_ERROR "${PROGRAM} defines no symbol of ${lib}")
+  endif()
+endforeach()
+
+set(linked "")
+foreach(lib IN LISTS forbidden)
+  defined_symbols(${lib} entries)
+  if(NOT entries)
+    message(FATAL_ERROR "no symbols read from ${lib}")
+  endif()
+  get_filename_component(libname ${lib} NAME)
+  foreach(e IN LISTS entries)
+    string(REGEX REPLACE " .*" "" name "${e}")
+    string(REGEX REPLACE "^[^ ]+ " "" object "${e}")
+    if(name IN_LIST program_names)
+      list(APPEND linked "  ${name} (${libname}: ${object})")
+    endif()
+  endforeach()
+endforeach()
+
+if(linked)
+  list(LENGTH linked n)
+  list(JOIN linked "\n" text)
+  message(FATAL_ERROR "${PROGRAM} links ${n} symbols of layers it must not use:\n${text}")
+endif()
