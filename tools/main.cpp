@@ -11,6 +11,7 @@
 #include "keyindex.h"
 #include "markup.h"
 #include "newcourse.h"
+#include "screenfit.h"
 #include "source.h"
 #include "storefiles.h"
 #include "textdb.h"
@@ -199,14 +200,21 @@ int runBuild(const Args& a) {
     std::vector<SourceFile> files;
     Diagnostics diag;
     CourseSource course;
-    if (!readSourceDirectory(a.positional[0], files, diag) || !parseCourseSource(files, course, diag, a.strict)) {
+    const auto refuse = [&] {
         printDiagnostics(diag);
         std::fprintf(stderr, "coursetool: %zu error(s); nothing written\n", diag.errors.size());
         return 1;
-    }
-    printDiagnostics(diag);
+    };
+    if (!readSourceDirectory(a.positional[0], files, diag) || !parseCourseSource(files, course, diag, a.strict))
+        return refuse();
     std::string error;
-    if (!writeCourse(course, a.positional[1], error)) return fail(error + "; nothing written");
+    CourseImages images;
+    if (!buildCourseImages(course, images, error)) return fail(error + "; nothing written");
+    // The question screens, laid out by the courseware's own code from the files made.
+    checkQuestionScreens(course, images, diag, a.strict);
+    if (!diag.errors.empty()) return refuse();
+    printDiagnostics(diag);
+    if (!writeCourse(course, images, a.positional[1], error)) return fail(error + "; nothing written");
     std::fprintf(stderr, "coursetool: %zu texts, %zu + %zu entries%s written to %s%s\n", course.texts.size(),
                  course.mainEntries.size(), course.apdEntries.size(), course.hasPrologue ? " and the prologue" : "",
                  a.positional[1].c_str(),

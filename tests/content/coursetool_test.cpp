@@ -311,18 +311,31 @@ TEST(CoursetoolBuild, StrictMakesAMissingImpliedTextAnError) {
     EXPECT_NE(c.out.find("clickSpeed 0 lies outside the settings range 10 ... 16000"), std::string::npos) << c.out;
 }
 
-TEST(CoursetoolCheck, MoreThanFortyNineEntriesWarn) {
-    TempDir d;
-    std::filesystem::create_directory(d.file("src"));
-    std::string src = "@header\nclickSpeed 10\nsquashSpeed 10\nprinterMode 2\n@main\n";
-    for (int i = 0; i < 55; ++i) src += "0 heading\n";
-    writeText(d.file("src/c.crs"), src);
-    ASSERT_EQ(tool("build " + quote(d.file("src")) + " " + quote(d.file("out"))).status, 0);
-    const std::string o = d.file("out/");
-    const RunResult c = tool("check " + quote(o + "k38text.dat") + " " + quote(o + "k38text.idx") + " " + quote(o + "k38cntnt.mai") +
-                             " " + quote(o + "k38cntnt.apd"));
-    EXPECT_EQ(c.status, 0) << c.out;
-    EXPECT_NE(c.err.find("55 entries; the course uses only the first 49"), std::string::npos) << c.err;
+// A list longer than the table of contents' 36 places: build and check warn,
+// and with --strict refuse it; 36 entries pass.
+TEST(CoursetoolCheck, EntriesPastTheTableOfContentsWarn) {
+    for (const int count : {36, 40}) {
+        SCOPED_TRACE(count);
+        TempDir d;
+        std::filesystem::create_directory(d.file("src"));
+        std::string src = "@header\nclickSpeed 10\nsquashSpeed 10\nprinterMode 2\n@main\n";
+        for (int i = 0; i < count; ++i) src += "0 heading\n";
+        writeText(d.file("src/c.crs"), src);
+        const std::string warning = "the table of contents has 36 places: entries 37 ... 40 are never shown, selected, reached or counted";
+        const RunResult b = tool("build " + quote(d.file("src")) + " " + quote(d.file("out")));
+        ASSERT_EQ(b.status, 0) << b.err;
+        EXPECT_EQ(b.err.find("c.crs:42: warning: @main has 40 entries; " + warning) != std::string::npos, count == 40) << b.err;
+        const RunResult strict = tool("build --strict " + quote(d.file("src")) + " " + quote(d.file("strict")));
+        EXPECT_EQ(strict.status, count == 40 ? 1 : 0) << strict.err;
+        EXPECT_EQ(std::filesystem::exists(d.file("strict/k38cntnt.mai")), count != 40);
+        const std::string o = d.file("out/");
+        const std::string files = quote(o + "k38text.dat") + " " + quote(o + "k38text.idx") + " " + quote(o + "k38cntnt.mai") +
+                                  " " + quote(o + "k38cntnt.apd");
+        const RunResult c = tool("check " + files);
+        EXPECT_EQ(c.status, 0) << c.out;
+        EXPECT_EQ(c.err.find("k38cntnt.mai: 40 entries; " + warning) != std::string::npos, count == 40) << c.err;
+        EXPECT_EQ(tool("check --strict " + files).status, count == 40 ? 1 : 0);
+    }
 }
 
 TEST(CoursetoolUsage, HelpAndUsageErrors) {
