@@ -21,20 +21,15 @@ constexpr WindowShape kChoicesWindowShape{30, 0, 2, 5, 5, 78, 22};
 // The choices keep at least one row above the button bar however long the
 // question is; the question window never shows more lines than it caches.
 constexpr int kLastQuestionRow = 20;
-// The lines of a question the screen shows: the rows from the question's top to
-// kLastQuestionRow, but no more than its cache holds (15).
-constexpr int kQuestionLinesShown =
-    kQuestionWindowShape.cacheLines < kLastQuestionRow - kQuestionWindowShape.top + 1
-        ? kQuestionWindowShape.cacheLines
-        : kLastQuestionRow - kQuestionWindowShape.top + 1;
 
 // The settings of a shape; visibleRows the rectangle's height, no scroll regions.
 void applyWindowShape(TextWindow& window, const WindowShape& shape);
 
 // After a load into the question window: its bottom and visibleRows fitted to
-// the text (a question of n lines takes rows 3 ... n + 2, at most
-// kQuestionLinesShown of them; an empty one none). Returns the top row of the
-// choices window, one blank row below the question.
+// the text. A question of n lines takes rows 3 ... n + 2, but no row below
+// kLastQuestionRow and no more lines than the cache holds, so at most 15; an
+// empty one takes none. Returns the top row of the choices window, one blank
+// row below the question.
 int fitQuestionWindow(TextWindow& question);
 
 // How one question and its choices stand on the screen.

@@ -182,13 +182,16 @@ CheckResult checkCourse(const std::string& db, const std::string& idx, const std
 
     // Text database: header, and the chain of every text in the index.
     int texts = 0;
+    size_t settingProblems = 0;
     std::map<int32_t, int16_t> textValues;
     try {
         tcd_open(db.c_str());
         tc_read();
         const Settings& s = textDatabase.header.settings;
-        for (const std::string& m : settingsOutOfRange(s.clickSpeed, s.scrollSpeed, s.squashSpeed, s.printerMode))
+        for (const std::string& m : settingsOutOfRange(s.clickSpeed, s.scrollSpeed, s.squashSpeed, s.printerMode)) {
             problems.push_back(db + ": header: " + m);
+            ++settingProblems;
+        }
         const int64_t rest = (textDatabase.fileSize - kTcHeaderSize) % kTextBlockSize;
         if (rest) result.warnings.push_back(db + ": ends in a partial block of " + std::to_string(rest) + " bytes");
         for (const auto& [rawKey, block] : scan.items) {
@@ -213,6 +216,8 @@ CheckResult checkCourse(const std::string& db, const std::string& idx, const std
         problems.push_back(describeStoreFailure(f, files));
     }
     tcd_close();
+    // The index and the texts can be read as the courseware reads them.
+    const bool textsSound = problems.size() == settingProblems;
 
     // Content files: counts, and the texts their entries imply.
     int entries[2] = {0, 0};
@@ -283,8 +288,8 @@ CheckResult checkCourse(const std::string& db, const std::string& idx, const std
     for (const KeyClash& c : questionKeyClashes(questions)) result.warnings.push_back(askedAt[c.second] + ": " + c.message);
 
     // The question screens, laid out as the courseware lays them out, when the
-    // files are sound.
-    if (problems.empty() && !shown.empty()) {
+    // index and the texts are sound.
+    if (textsSound && !shown.empty()) {
         std::vector<QuestionOnScreen> fits;
         std::string error;
         if (!fitQuestions(db, idx, shown, fits, error)) problems.push_back(error);
