@@ -18,6 +18,9 @@ constexpr int kEntryTitleSize = 40;
 // The course state keeps per-entry arrays of this size; no screen may use more
 // entries of a file than this.
 constexpr int kMaxCourseEntries = 49;
+// The places of a table of contents: two columns of eighteen rows. The screens
+// use no entry of a file past them (the courseware's readEntryCount).
+constexpr int kTocPlaces = 36;
 
 struct ContentStore {
     int files[2] = {-1, -1};

@@ -137,6 +137,11 @@ void courseHelp(int topic);
 // with an entry number.
 void readEntry(int n);
 int32_t readEntryKey(int n);
+// The number of entries of the current file that the screens use: its count,
+// but no more than the table of contents has places for (two columns of
+// tocRows). An entry past them is as if absent: never listed or selected, never
+// reached by "次の問題に行く", never counted in the examination's time or score.
+int16_t readEntryCount();
 
 // --------------------------------------------------- thirty-question screens
 ScreenState tocScreen(ScreenState s);

@@ -72,7 +72,7 @@ void clearMarks() {
 // among the entries the screens may use. The main list stays current.
 bool examinationHasQuestion() {
     selectContentFile(MockContentFile);
-    const int n = entryCountClamp(readCntntctl());
+    const int n = readEntryCount();
     bool found = false;
     for (int i = 1; i <= n && !found; ++i) found = readEntryKey(i) > 0;
     selectContentFile(MainContentFile);
@@ -121,7 +121,7 @@ void drawMockStartFrame() {
 void startExamination() {
     selectContentFile(MockContentFile);
     course.wrongCount = 0;
-    course.entryCount = int16_t(entryCountClamp(readCntntctl()));
+    course.entryCount = readEntryCount();
     firstSelectableEntry();
     // Every slot, so that a longer list never keeps marks of an earlier examination.
     clearMarks();

@@ -7,6 +7,7 @@
 #include "graphics/graphics.h"
 #include "pc98.h"
 #include "text/print.h"
+#include "text/questionwindows.h"
 #include "text/scroll.h"
 #include "text/textwindow.h"
 #include "texts.h"
@@ -17,10 +18,6 @@
 #include "ui/windows.h"
 
 namespace {
-
-// The choices keep at least one row above the button bar however long the
-// question is; the question window never shows more lines than it caches.
-constexpr int LAST_QUESTION_ROW = 20;
 
 // The title bar's last column with the longest title: " ", 40 bytes of title,
 // "（デモ版）" and two blanks from column 2.
@@ -92,12 +89,7 @@ void showQuestion(int type) {
         loadText(key, txq);
         course.shownQuestionKey = key;
     }
-    int bottom = txq.top + (txq.lastLine < 0 ? -1 : int(txq.lastLine));
-    if (bottom > LAST_QUESTION_ROW) bottom = LAST_QUESTION_ROW;
-    if (bottom - txq.top + 1 > txq.cacheLines) bottom = txq.top + txq.cacheLines - 1;
-    txq.bottom = int16_t(bottom);
-    txq.visibleRows = int16_t(bottom - txq.top + 1);
-    const int choicesTop = bottom + 2;
+    const int choicesTop = fitQuestionWindow(txq);
     if (key + 10000 != course.shownChoicesKey || txchc.top != choicesTop) {
         txchc.top = int16_t(choicesTop);
         loadText(key + 10000, txchc);
@@ -106,7 +98,7 @@ void showQuestion(int type) {
     entryTitle(course.currentTitle);
     drawQuestionFrame(type);
     if (txq.visibleRows >= 1) drawTextRows(1, txq.visibleRows, txq);
-    clearCells(1, bottom + 1, 80);
+    clearCells(1, txq.bottom + 1, 80);
 }
 
 int handleQuestionKey(ScreenState state) {

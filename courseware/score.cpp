@@ -112,7 +112,7 @@ void redrawList() {
 
 ScreenState courseFromScore() {
     selectContentFile(MainContentFile);
-    course.entryCount = int16_t(entryCountClamp(readCntntctl()));
+    course.entryCount = readEntryCount();
     firstSelectableEntry();
     return TocScreen;
 }

@@ -54,7 +54,7 @@ void resetInputTiming(double clickFactor, double scrollFactor) {
 
 void returnToCourse() {
     selectContentFile(MainContentFile);
-    course.entryCount = int16_t(entryCountClamp(readCntntctl()));
+    course.entryCount = readEntryCount();
     firstSelectableEntry();
     course.currentFrame = NoFrame;
 }
@@ -87,4 +87,12 @@ void readEntry(int n) { readCntntdat(int16_t(n - 1)); }
 int32_t readEntryKey(int n) {
     readEntry(n);
     return entryKey();
+}
+
+static_assert(2 * CourseState{}.tocRows == kTocPlaces && kTocPlaces <= kMaxCourseEntries);
+
+int16_t readEntryCount() {
+    const int count = entryCountClamp(readCntntctl());
+    const int places = 2 * course.tocRows;
+    return int16_t(count < places ? count : places);
 }

@@ -14,6 +14,7 @@
 #include "pc98.h"
 #include "text/print.h"
 #include "text/printsave.h"
+#include "text/questionwindows.h"
 #include "text/scroll.h"
 #include "texts.h"
 #include "ui/boxes.h"
@@ -60,9 +61,9 @@ void setWindow(TextWindow& w, int cacheLines, int attr, int indent, int left, in
 }
 
 void openNamedWindows() {
-    setWindow(txq, 15, 1, 0, 5, 3, 80, 4);
+    applyWindowShape(txq, kQuestionWindowShape);
     openTextWindow("txq", txq);
-    setWindow(txchc, 30, 0, 2, 5, 5, 78, 22);
+    applyWindowShape(txchc, kChoicesWindowShape);
     setRegion(txchc.scrollRegions, 0, 1, 21, 64, 25);
     setRegion(txchc.scrollRegions, 1, 1, 1, 80, 5);
     openTextWindow("txchc", txchc);
@@ -212,7 +213,7 @@ int startUp(int argc, char** argv) {
     indexOp('O', nullptr, 0, 0);
     openNamedWindows();
     course.currentEntry = 0;
-    course.entryCount = int16_t(entryCountClamp(readCntntctl()));
+    course.entryCount = readEntryCount();
     if (!selectNext()) course.currentEntry = 1;
     showPreface();
     return 0;

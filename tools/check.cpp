@@ -11,6 +11,7 @@
 #include "contentfile.h"
 #include "failure.h"
 #include "keyindex.h"
+#include "screenfit.h"
 #include "source.h"
 #include "storefiles.h"
 #include "textdb.h"
@@ -181,13 +182,16 @@ CheckResult checkCourse(const std::string& db, const std::string& idx, const std
 
     // Text database: header, and the chain of every text in the index.
     int texts = 0;
+    size_t settingProblems = 0;
     std::map<int32_t, int16_t> textValues;
     try {
         tcd_open(db.c_str());
         tc_read();
         const Settings& s = textDatabase.header.settings;
-        for (const std::string& m : settingsOutOfRange(s.clickSpeed, s.scrollSpeed, s.squashSpeed, s.printerMode))
+        for (const std::string& m : settingsOutOfRange(s.clickSpeed, s.scrollSpeed, s.squashSpeed, s.printerMode)) {
             problems.push_back(db + ": header: " + m);
+            ++settingProblems;
+        }
         const int64_t rest = (textDatabase.fileSize - kTcHeaderSize) % kTextBlockSize;
         if (rest) result.warnings.push_back(db + ": ends in a partial block of " + std::to_string(rest) + " bytes");
         for (const auto& [rawKey, block] : scan.items) {
@@ -212,11 +216,15 @@ CheckResult checkCourse(const std::string& db, const std::string& idx, const std
         problems.push_back(describeStoreFailure(f, files));
     }
     tcd_close();
+    // The index and the texts can be read as the courseware reads them.
+    const bool textsSound = problems.size() == settingProblems;
 
     // Content files: counts, and the texts their entries imply.
     int entries[2] = {0, 0};
     std::vector<int32_t> questions;  // each once, in the order of the files
     std::vector<std::string> askedAt;
+    std::vector<int32_t> shown;  // the questions among the entries the screens use
+    std::map<int32_t, std::string> shownAt;
     bool contentOpens = !mai.empty();
     for (const std::string& path : {mai, apd}) {
         const std::string why = contentOpens ? openProblem(path) : "";
@@ -239,9 +247,9 @@ CheckResult checkCourse(const std::string& db, const std::string& idx, const std
                     if (count > present)
                         problems.push_back(path + ": count " + std::to_string(count) + ", but the file holds " +
                                            std::to_string(present) + " records (fread in read of cntntdat)");
-                    if (count > kMaxCourseEntries)
-                        result.warnings.push_back(path + ": " + std::to_string(count) +
-                                                  " entries; the course uses only the first 49");
+                    if (count > kTocPlaces)
+                        result.warnings.push_back(path + ": " + std::to_string(count) + " entries; " +
+                                                  entriesPastTocMessage(count));
                     const int64_t n = std::min<int64_t>(count, present);
                     for (int64_t i = 0; i < n; ++i) {
                         readCntntdat(static_cast<int16_t>(i));
@@ -253,6 +261,10 @@ CheckResult checkCourse(const std::string& db, const std::string& idx, const std
                         const std::string entry = path + ": entry " + std::to_string(i + 1) + " (key " + std::to_string(k) + ")";
                         for (int32_t implied : impliedKeys(k)) {
                             if (!keys.count(implied)) problems.push_back(entry + ": no text under key " + std::to_string(implied));
+                        }
+                        if (k > 0 && i < kTocPlaces && !shownAt.count(k)) {
+                            shown.push_back(k);
+                            shownAt.emplace(k, entry);
                         }
                         if (k > 0 && std::find(questions.begin(), questions.end(), k) == questions.end()) {
                             questions.push_back(k);
@@ -274,6 +286,16 @@ CheckResult checkCourse(const std::string& db, const std::string& idx, const std
         closeContentFiles();
     }
     for (const KeyClash& c : questionKeyClashes(questions)) result.warnings.push_back(askedAt[c.second] + ": " + c.message);
+
+    // The question screens, laid out as the courseware lays them out, when the
+    // index and the texts are sound.
+    if (textsSound && !shown.empty()) {
+        std::vector<QuestionOnScreen> fits;
+        std::string error;
+        if (!fitQuestions(db, idx, shown, fits, error)) problems.push_back(error);
+        for (const QuestionOnScreen& q : fits)
+            for (const FitProblem& p : questionFitProblems(q)) result.warnings.push_back(shownAt[q.key] + ": " + p.message);
+    }
 
     result.summary = std::to_string(texts) + " texts, index of depth " + std::to_string(scan.depth) + " with " +
                      std::to_string(scan.nodes) + " nodes and " + std::to_string(scan.freeNodes) + " free";

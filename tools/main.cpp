@@ -11,6 +11,7 @@
 #include "keyindex.h"
 #include "markup.h"
 #include "newcourse.h"
+#include "screenfit.h"
 #include "source.h"
 #include "storefiles.h"
 #include "textdb.h"
@@ -51,9 +52,11 @@ const char* const kBuildHelp =
     "file and line; on an error nothing is written.\n"
     "\n"
     "  --strict   every warning is an error: a missing text, a question's textValue\n"
-    "             outside 1 ... 5, question keys whose texts coincide, a comment that\n"
-    "             became text, a title cut by \"#\", a setting outside its range, ...\n"
-    "             (recommended)\n"
+    "             outside 1 ... 5, question keys whose texts coincide, a question or\n"
+    "             its choices that do not fit the question screen (laid out as the\n"
+    "             courseware lays them out), more than 36 entries in a list, a\n"
+    "             comment that became text, a title cut by \"#\", a setting outside\n"
+    "             its range, ... (recommended)\n"
     "\n"
     "Exit status: 0 built, 1 errors in the source or a file that cannot be written, 2 usage.\n";
 
@@ -88,8 +91,9 @@ const char* const kCheckHelp =
     "that the header's settings lie in the settings dialog's ranges and, with MAI and\n"
     "APD, that every key the entries imply has a text. Prints each problem on its own\n"
     "line on standard output; warnings (a question's textValue outside 1 ... 5,\n"
-    "question keys whose texts coincide, more than 49 entries, ...) and a summary go\n"
-    "to standard error.\n"
+    "question keys whose texts coincide, a question or its choices that do not fit\n"
+    "the question screen, more than 36 entries, ...) and a summary go to standard\n"
+    "error.\n"
     "\n"
     "  --strict   warnings count as problems\n"
     "\n"
@@ -199,14 +203,21 @@ int runBuild(const Args& a) {
     std::vector<SourceFile> files;
     Diagnostics diag;
     CourseSource course;
-    if (!readSourceDirectory(a.positional[0], files, diag) || !parseCourseSource(files, course, diag, a.strict)) {
+    const auto refuse = [&] {
         printDiagnostics(diag);
         std::fprintf(stderr, "coursetool: %zu error(s); nothing written\n", diag.errors.size());
         return 1;
-    }
-    printDiagnostics(diag);
+    };
+    if (!readSourceDirectory(a.positional[0], files, diag) || !parseCourseSource(files, course, diag, a.strict))
+        return refuse();
     std::string error;
-    if (!writeCourse(course, a.positional[1], error)) return fail(error + "; nothing written");
+    CourseImages images;
+    if (!buildCourseImages(course, images, error)) return fail(error + "; nothing written");
+    // The question screens, laid out by the courseware's own code from the files made.
+    checkQuestionScreens(course, images, diag, a.strict);
+    if (!diag.errors.empty()) return refuse();
+    printDiagnostics(diag);
+    if (!writeCourse(course, images, a.positional[1], error)) return fail(error + "; nothing written");
     std::fprintf(stderr, "coursetool: %zu texts, %zu + %zu entries%s written to %s%s\n", course.texts.size(),
                  course.mainEntries.size(), course.apdEntries.size(), course.hasPrologue ? " and the prologue" : "",
                  a.positional[1].c_str(),

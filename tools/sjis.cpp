@@ -83,6 +83,20 @@ char32_t codePointAt(std::string_view s, size_t offset) {
     return cp;
 }
 
+bool readsAsSjis(std::string_view s) {
+    iconv_t cd = fromSjis();
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char* in = const_cast<char*>(s.data());
+    size_t inLeft = s.size();
+    char out[4096];
+    while (inLeft > 0) {
+        char* o = out;
+        size_t outLeft = sizeof out;
+        if (iconv(cd, &in, &inLeft, &o, &outLeft) == static_cast<size_t>(-1) && errno != E2BIG) return false;
+    }
+    return true;
+}
+
 bool utf8ToSjis(std::string_view utf8, std::string& sjis, size_t* badOffset) {
     sjis.clear();
     if (utf8.empty()) return true;

@@ -12,6 +12,10 @@ bool isValidUtf8(std::string_view s, size_t* badOffset = nullptr);
 // The code point at s[offset] of valid UTF-8 (0xFFFD when it is not).
 char32_t codePointAt(std::string_view s, size_t offset);
 
+// Whether all of s reads as Shift-JIS (CP932): every byte a character that has
+// a Unicode form.
+bool readsAsSjis(std::string_view s);
+
 // Converts valid UTF-8 to Shift-JIS. A character with no Shift-JIS form makes it
 // return false with *badOffset at that character.
 bool utf8ToSjis(std::string_view utf8, std::string& sjis, size_t* badOffset = nullptr);

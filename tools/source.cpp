@@ -11,7 +11,9 @@
 #include <sstream>
 #include <string_view>
 
+#include "contentfile.h"
 #include "markup.h"
+#include "sjis.h"
 
 namespace {
 
@@ -86,6 +88,33 @@ bool parseDecimal(std::string_view s, int64_t min, int64_t max, int64_t& v) {
     for (size_t k = i; k < s.size(); ++k)
         if (s[k] < '0' || s[k] > '9') return false;
     return parseNumber(s, v) && v >= min && v <= max;
+}
+
+// A file written in Shift-JIS rather than UTF-8: most of its lines that hold
+// other than ASCII are no UTF-8, and all of it reads as Shift-JIS. (A UTF-8 file
+// with a stray byte or two has its lines named one by one instead.)
+bool looksLikeShiftJis(std::string_view content) {
+    int nonAscii = 0, notUtf8 = 0;
+    for (std::string_view rest = content; !rest.empty();) {
+        const size_t end = rest.find('\n');
+        const std::string_view line = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        if (std::all_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) continue;
+        ++nonAscii;
+        if (!isValidUtf8(line)) ++notUtf8;
+    }
+    return notUtf8 > 0 && 2 * notUtf8 > nonAscii && readsAsSjis(content);
+}
+
+// A file name as one word of a shell command.
+std::string shellWord(const std::string& s) {
+    if (!s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c)) || std::strchr("_./+-", c);
+        }))
+        return s;
+    std::string out = "'";
+    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
 }
 
 struct Parser {
@@ -535,11 +564,28 @@ std::string nearestName(const std::string& name, const std::vector<std::string>&
     return bestDistance <= allowed && !tie ? best : "";
 }
 
+std::string entriesPastTocMessage(int count) {
+    const std::string first = std::to_string(kTocPlaces + 1);
+    return "the table of contents has " + std::to_string(kTocPlaces) + " places: " +
+           (count == kTocPlaces + 1 ? "entry " + first + " is" : "entries " + first + " ... " + std::to_string(count) + " are") +
+           " never shown, selected, reached or counted";
+}
+
 bool parseCourseSource(const std::vector<SourceFile>& files, CourseSource& course, Diagnostics& diagnostics,
                        bool strict) {
     course = CourseSource{};
     const size_t errorsBefore = diagnostics.errors.size();
     const size_t warningsBefore = diagnostics.warnings.size();
+    // A source in Shift-JIS is said once, with the way to convert it, instead of
+    // an error on every line.
+    for (const SourceFile& f : files) {
+        if (!looksLikeShiftJis(f.content)) continue;
+        const std::string name = shellWord(f.name), converted = shellWord(f.name + ".utf8");
+        diagnostics.errors.push_back(f.name + ": error: not UTF-8: the file reads as Shift-JIS (CP932); convert it to "
+                                              "UTF-8, for example with: iconv -f CP932 -t UTF-8 " +
+                                     name + " > " + converted + " && mv " + converted + " " + name);
+    }
+    if (diagnostics.errors.size() != errorsBefore) return false;
     std::vector<Line> lines;
     for (const SourceFile& f : files) {
         std::string_view rest = f.content;
@@ -590,10 +636,10 @@ bool parseCourseSource(const std::vector<SourceFile>& files, CourseSource& cours
         if (list->size() > 32767) {
             diagnostics.errors.push_back(Parser::where(list->front().pos) + ": error: " + name + " has " +
                                          std::to_string(list->size()) + " entries; a content file holds at most 32767");
-        } else if (list->size() > 49) {
-            diagnostics.warnings.push_back(Parser::where((*list)[49].pos) + ": warning: " + name + " has " +
-                                           std::to_string(list->size()) +
-                                           " entries; the course uses only the first 49");
+        } else if (list->size() > static_cast<size_t>(kTocPlaces)) {
+            diagnostics.warnings.push_back(Parser::where((*list)[kTocPlaces].pos) + ": warning: " + name + " has " +
+                                           std::to_string(list->size()) + " entries; " +
+                                           entriesPastTocMessage(static_cast<int>(list->size())));
         }
     }
 

@@ -95,6 +95,11 @@ std::string settingProblem(const std::string& name, int value);
 std::vector<std::string> settingsOutOfRange(int16_t clickSpeed, int16_t scrollSpeed, int16_t squashSpeed,
                                             int16_t printerMode);
 
+// What becomes of the entries of a list of count entries past the places of a
+// table of contents (kTocPlaces): "the table of contents has 36 places: entries
+// 37 ... 40 are never shown, selected, reached or counted".
+std::string entriesPastTocMessage(int count);
+
 // The name of `names` closest to `name` (a slip of one or two letters, another
 // case, or the start of one name), or "" when none is close.
 std::string nearestName(const std::string& name, const std::vector<std::string>& names);

@@ -182,13 +182,11 @@ namespace {
 
 // The files of one build, written into a fresh folder inside OUT and moved into
 // place at the end, so that a failure leaves OUT as it was.
-bool writeInto(const CourseSource& course, const std::string& work, const std::string& outDir, std::string& error) {
+bool writeInto(const CourseSource& course, const CourseImages& images, const std::string& work, const std::string& outDir,
+               std::string& error) {
     namespace fs = std::filesystem;
     const auto path = [&](const char* name) { return (fs::path(work) / name).string(); };
     const auto shown = [&](const char* name) { return (fs::path(outDir) / name).string(); };
-
-    CourseImages images;
-    if (!buildCourseImages(course, images, error)) return false;
     if (!writeWholeFile(path("k38text.dat"), images.db, shown("k38text.dat"), error) ||
         !writeWholeFile(path("k38text.idx"), images.idx, shown("k38text.idx"), error) ||
         !writeWholeFile(path("k38cntnt.mai"), images.mai, shown("k38cntnt.mai"), error) ||
@@ -219,6 +217,11 @@ bool writeInto(const CourseSource& course, const std::string& work, const std::s
 }  // namespace
 
 bool writeCourse(const CourseSource& course, const std::string& outDir, std::string& error) {
+    CourseImages images;
+    return buildCourseImages(course, images, error) && writeCourse(course, images, outDir, error);
+}
+
+bool writeCourse(const CourseSource& course, const CourseImages& images, const std::string& outDir, std::string& error) {
     namespace fs = std::filesystem;
     std::error_code ec;
     if (fs::exists(outDir, ec) && !fs::is_directory(outDir, ec)) {
@@ -235,7 +238,7 @@ bool writeCourse(const CourseSource& course, const std::string& outDir, std::str
         error = outDir + ": cannot write into the directory: " + std::strerror(errno);
         return false;
     }
-    const bool ok = writeInto(course, work, outDir, error);
+    const bool ok = writeInto(course, images, work, outDir, error);
     fs::remove_all(work, ec);
     return ok;
 }

@@ -37,3 +37,5 @@ bool buildCourseImages(const CourseSource& course, CourseImages& images, std::st
 // source has a prologue, CONSTTN.DAT (Shift-JIS, CR LF). The same source always
 // gives the same bytes. False with a message when a file cannot be written.
 bool writeCourse(const CourseSource& course, const std::string& outDir, std::string& error);
+// The same with the images buildCourseImages made of the course.
+bool writeCourse(const CourseSource& course, const CourseImages& images, const std::string& outDir, std::string& error);

@@ -2,8 +2,10 @@
 // source to files and back.
 #include <algorithm>
 #include <filesystem>
+#include <sstream>
 
 #include "fileaccess.h"
+#include "sjis.h"
 #include "support.h"
 
 namespace {
@@ -311,18 +313,128 @@ TEST(CoursetoolBuild, StrictMakesAMissingImpliedTextAnError) {
     EXPECT_NE(c.out.find("clickSpeed 0 lies outside the settings range 10 ... 16000"), std::string::npos) << c.out;
 }
 
-TEST(CoursetoolCheck, MoreThanFortyNineEntriesWarn) {
+// A list longer than the table of contents' 36 places: build and check warn,
+// and with --strict refuse it; 36 entries pass.
+TEST(CoursetoolCheck, EntriesPastTheTableOfContentsWarn) {
+    for (const int count : {36, 40}) {
+        SCOPED_TRACE(count);
+        TempDir d;
+        std::filesystem::create_directory(d.file("src"));
+        std::string src = "@header\nclickSpeed 10\nsquashSpeed 10\nprinterMode 2\n@main\n";
+        for (int i = 0; i < count; ++i) src += "0 heading\n";
+        writeText(d.file("src/c.crs"), src);
+        const std::string warning = "the table of contents has 36 places: entries 37 ... 40 are never shown, selected, reached or counted";
+        const RunResult b = tool("build " + quote(d.file("src")) + " " + quote(d.file("out")));
+        ASSERT_EQ(b.status, 0) << b.err;
+        EXPECT_EQ(b.err.find("c.crs:42: warning: @main has 40 entries; " + warning) != std::string::npos, count == 40) << b.err;
+        const RunResult strict = tool("build --strict " + quote(d.file("src")) + " " + quote(d.file("strict")));
+        EXPECT_EQ(strict.status, count == 40 ? 1 : 0) << strict.err;
+        EXPECT_EQ(std::filesystem::exists(d.file("strict/k38cntnt.mai")), count != 40);
+        const std::string o = d.file("out/");
+        const std::string files = quote(o + "k38text.dat") + " " + quote(o + "k38text.idx") + " " + quote(o + "k38cntnt.mai") +
+                                  " " + quote(o + "k38cntnt.apd");
+        const RunResult c = tool("check " + files);
+        EXPECT_EQ(c.status, 0) << c.out;
+        EXPECT_EQ(c.err.find("k38cntnt.mai: 40 entries; " + warning) != std::string::npos, count == 40) << c.err;
+        EXPECT_EQ(tool("check --strict " + files).status, count == 40 ? 1 : 0);
+    }
+}
+
+// Three questions laid out as the question screen lays them out (one line of
+// question at row 3, a blank row, the choices from row 5 to row 22): 100 fits
+// to the row, its last choice of 36 characters keeping its "。" on its line;
+// the choices of 200 need row 23, their last paragraph wrapping once; the
+// question of 300 has 16 lines, one more than the screen shows.
+TEST(CoursetoolBuild, QuestionsAndChoicesThatDoNotFitTheirWindows) {
+    const std::string full36 = "あいうえおかきくけこさしすせそたちつてとなにぬねのはひふへほまみむめもや";  // 36 characters
+    std::string src = "@header\nclickSpeed 400\nscrollSpeed 60\nsquashSpeed 200\nprinterMode 1\n@main\n100 収まる\n200 一行はみ出す\n300 長い問題\n";
+    const auto question = [&](int key, const std::string& question, const std::vector<std::string>& choices) {
+        src += "@text " + std::to_string(key) + " 1\n" + question + "@text " + std::to_string(key + 10000) + "\n";
+        for (const std::string& c : choices) src += c + "\n";
+        src += "@text " + std::to_string(key + 20000) + "\n解説\n";
+        for (int c = 1; c <= 5; ++c) src += "@text " + std::to_string(key + 30000 + c) + "\nコメント\n";
+    };
+    std::vector<std::string> fits(17, "肢");
+    fits.push_back(full36 + "。");
+    question(100, "問題文\n", fits);
+    std::vector<std::string> over(17, "肢");
+    over.push_back(full36 + "ゆ。");
+    question(200, "問題文\n", over);
+    std::string sixteen;
+    for (int i = 0; i < 16; ++i) sixteen += "問題文の行\n";
+    question(300, sixteen, {"肢"});
+    const auto lineOf = [&](const std::string& directive) {
+        const size_t at = src.find(directive + "\n");
+        return std::to_string(std::count(src.begin(), src.begin() + static_cast<ptrdiff_t>(at), '\n') + 1);
+    };
+    const std::string choices200 =
+        "the choices of question 200 (10200) run to row 23, below row 22 where their window ends: the last line shows only "
+        "after scrolling (the question has 1 line on the screen and the choices 19 lines; together they may have 19)";
+    const std::string question300 = "question 300 has 16 lines; the question screen shows 15 (rows 3 ... 17) and cuts the rest";
+
     TempDir d;
     std::filesystem::create_directory(d.file("src"));
-    std::string src = "@header\nclickSpeed 10\nsquashSpeed 10\nprinterMode 2\n@main\n";
-    for (int i = 0; i < 55; ++i) src += "0 heading\n";
     writeText(d.file("src/c.crs"), src);
-    ASSERT_EQ(tool("build " + quote(d.file("src")) + " " + quote(d.file("out"))).status, 0);
+    const auto said = [](const std::string& err) {
+        std::vector<std::string> lines;
+        std::istringstream in(err);
+        for (std::string l; std::getline(in, l);)
+            if (l.find("question") != std::string::npos) lines.push_back(l);
+        return lines;
+    };
+    const RunResult lax = tool("build " + quote(d.file("src")) + " " + quote(d.file("out")));
+    EXPECT_EQ(lax.status, 0) << lax.err;
+    EXPECT_EQ(said(lax.err), (std::vector<std::string>{d.file("src/c.crs") + ":" + lineOf("@text 10200") + ": warning: " + choices200,
+                                                        d.file("src/c.crs") + ":" + lineOf("@text 300 1") + ": warning: " + question300}))
+        << lax.err;
+
+    const RunResult strict = tool("build --strict " + quote(d.file("src")) + " " + quote(d.file("strict")));
+    EXPECT_EQ(strict.status, 1);
+    EXPECT_EQ(said(strict.err), (std::vector<std::string>{d.file("src/c.crs") + ":" + lineOf("@text 10200") + ": error: " + choices200,
+                                                           d.file("src/c.crs") + ":" + lineOf("@text 300 1") + ": error: " + question300}))
+        << strict.err;
+    EXPECT_NE(strict.err.find("coursetool: 2 error(s); nothing written"), std::string::npos) << strict.err;
+    EXPECT_FALSE(std::filesystem::exists(d.file("strict")));
+
     const std::string o = d.file("out/");
-    const RunResult c = tool("check " + quote(o + "k38text.dat") + " " + quote(o + "k38text.idx") + " " + quote(o + "k38cntnt.mai") +
-                             " " + quote(o + "k38cntnt.apd"));
-    EXPECT_EQ(c.status, 0) << c.out;
-    EXPECT_NE(c.err.find("55 entries; the course uses only the first 49"), std::string::npos) << c.err;
+    const std::string files = quote(o + "k38text.dat") + " " + quote(o + "k38text.idx") + " " + quote(o + "k38cntnt.mai") + " " +
+                              quote(o + "k38cntnt.apd");
+    const RunResult c = tool("check " + files);
+    EXPECT_EQ(c.status, 0) << c.out << c.err;
+    EXPECT_EQ(said(c.err), (std::vector<std::string>{"warning: " + o + "k38cntnt.mai: entry 2 (key 200): " + choices200,
+                                                      "warning: " + o + "k38cntnt.mai: entry 3 (key 300): " + question300}))
+        << c.err;
+    EXPECT_EQ(tool("check --strict " + files).status, 1);
+}
+
+// A source saved in Shift-JIS is named once, with the way to convert it; a UTF-8
+// source with one stray byte still has that line named.
+TEST(CoursetoolBuild, AShiftJisSourceIsNamedOnceWithTheWayToConvertIt) {
+    TempDir d;
+    std::filesystem::create_directory(d.file("sjis"));
+    std::string utf8 = "@main\n0 ――　総論　――\n100 前文と国民主権\n@text 100 1\n次の記述のうち、妥当なものはどれか。\n";
+    for (int i = 0; i < 40; ++i) utf8 += "@text " + std::to_string(20100 + i) + "\n解説の" + std::to_string(i) + "行目です。\n";
+    std::string sjis;
+    ASSERT_TRUE(utf8ToSjis(utf8, sjis));
+    writeText(d.file("sjis/a.crs"), "@header\nprinterMode 1\n");  // ASCII: UTF-8 and Shift-JIS alike
+    writeText(d.file("sjis/b.crs"), sjis);
+    const RunResult r = tool("build " + quote(d.file("sjis")) + " " + quote(d.file("out")));
+    EXPECT_EQ(r.status, 1);
+    const std::string b = d.file("sjis/b.crs");
+    EXPECT_EQ(r.err, b + ": error: not UTF-8: the file reads as Shift-JIS (CP932); convert it to UTF-8, for example with: "
+                         "iconv -f CP932 -t UTF-8 " + b + " > " + b + ".utf8 && mv " + b + ".utf8 " + b +
+                         "\ncoursetool: 1 error(s); nothing written\n");
+    EXPECT_FALSE(std::filesystem::exists(d.file("out")));
+    // The command it gives makes a source that builds.
+    ASSERT_EQ(run("iconv -f CP932 -t UTF-8 " + quote(b) + " > " + quote(b + ".utf8") + " && mv " + quote(b + ".utf8") + " " + quote(b)).status, 0);
+    EXPECT_EQ(readFile(b), bytesOf(utf8));
+
+    std::filesystem::create_directory(d.file("stray"));
+    writeText(d.file("stray/c.crs"), "@main\n100 前文\n@text 100 1\n次の記述\xA0のうち\n@text 10100\n肢\n");
+    const RunResult s = tool("build " + quote(d.file("stray")) + " " + quote(d.file("out2")));
+    EXPECT_EQ(s.status, 1);
+    EXPECT_NE(s.err.find("c.crs:4: error: invalid UTF-8"), std::string::npos) << s.err;
+    EXPECT_EQ(s.err.find("Shift-JIS"), std::string::npos) << s.err;
 }
 
 TEST(CoursetoolUsage, HelpAndUsageErrors) {

@@ -381,14 +381,40 @@ TEST(Source, FilesAreReadAsOneAndABodyRunningIntoTheNextFileIsFlagged) {
     EXPECT_TRUE(flagged) << ::testing::PrintToString(d.warnings);
 }
 
-TEST(Source, MoreThanFortyNineEntriesWarn) {
-    std::string src = "@apd\n";
-    for (int i = 0; i < 50; ++i) src += "0 h\n";
-    Diagnostics d;
-    parse({{"e.crs", src}}, d);
-    const bool warned = std::any_of(d.warnings.begin(), d.warnings.end(),
-                                    [](const std::string& w) { return w.find("e.crs:51: warning: @apd has 50 entries") == 0; });
-    EXPECT_TRUE(warned) << ::testing::PrintToString(d.warnings);
+// The table of contents has 36 places: a list with more draws a warning at its
+// 37th entry (an error with strict), one with 36 none.
+TEST(Source, EntriesPastTheTableOfContentsWarn) {
+    const struct {
+        int count;
+        const char* warning;  // "" = none
+    } cases[] = {
+        {36, ""},
+        {37, "e.crs:38: warning: @apd has 37 entries; the table of contents has 36 places: entry 37 is never shown, "
+             "selected, reached or counted"},
+        {50, "e.crs:38: warning: @apd has 50 entries; the table of contents has 36 places: entries 37 ... 50 are never "
+             "shown, selected, reached or counted"},
+    };
+    for (const auto& c : cases) {
+        std::string src = "@apd\n";
+        for (int i = 0; i < c.count; ++i) src += "0 h\n";
+        Diagnostics d;
+        parse({{"e.crs", src}}, d);
+        EXPECT_TRUE(d.errors.empty()) << c.count << ::testing::PrintToString(d.errors);
+        const std::vector<std::string> want = *c.warning ? std::vector<std::string>{c.warning} : std::vector<std::string>{};
+        std::vector<std::string> got;
+        for (const std::string& w : d.warnings)
+            if (w.find("entries") != std::string::npos || w.find("entry 37") != std::string::npos) got.push_back(w);
+        EXPECT_EQ(got, want) << c.count;
+        // With strict the warning is an error (as is the missing @header of this source).
+        Diagnostics strict;
+        parse({{"e.crs", src}}, strict, true);
+        std::vector<std::string> wantErrors = want;
+        for (std::string& e : wantErrors) e.replace(e.find(": warning: "), 11, ": error: ");
+        std::vector<std::string> gotErrors;
+        for (const std::string& e : strict.errors)
+            if (e.find("entries") != std::string::npos || e.find("entry 37") != std::string::npos) gotErrors.push_back(e);
+        EXPECT_EQ(gotErrors, wantErrors) << c.count;
+    }
 }
 
 // Streams made of every kind of item come back unchanged through source.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -7,7 +8,9 @@
 #include "content/contentfile.h"
 #include "content/keyindex.h"
 #include "content/textdb.h"
+#include "headless_play.h"
 #include "markup.h"
+#include "screenfit.h"
 #include "text_fixture.h"
 
 using namespace texttest;
@@ -201,6 +204,70 @@ TEST_F(SampleCourse, FixedTextsFitTheirWindows) {
         bool found = false;
         layOut(key, 51, 0, &found);
         EXPECT_TRUE(found) << key;
+    }
+}
+
+// Laid out by the courseware's own question windows, every question of both
+// lists shows whole, and its choices end on row 22 at the latest.
+TEST_F(SampleCourse, EveryQuestionAndItsChoicesFitTheQuestionScreen) {
+    std::vector<int32_t> keys;
+    for (int f = 0; f < 2; ++f)
+        for (const auto& e : entries[f])
+            if (e.key > 0) keys.push_back(e.key);
+    ASSERT_EQ(keys.size(), 60u);
+    std::vector<QuestionOnScreen> fits;
+    std::string error;
+    ASSERT_TRUE(fitQuestions(std::string(COURSE_DIR) + "/k38text.dat", std::string(COURSE_DIR) + "/k38text.idx", keys,
+                             fits, error))
+        << error;
+    ASSERT_EQ(fits.size(), keys.size());
+    for (const QuestionOnScreen& q : fits) {
+        EXPECT_TRUE(q.fit.questionFits()) << q.key;
+        EXPECT_LE(q.fit.lastChoiceRow(), 22) << q.key;
+        EXPECT_GE(q.fit.choiceLines, 5) << q.key;
+        EXPECT_TRUE(questionFitProblems(q).empty()) << q.key;
+    }
+}
+
+// Walked through headless, question after question ("次の問題に行く"), the thirty
+// questions of the course and the thirty of the examination each show the
+// whole of their question and their choices on rows 3 ... 22, without scrolling.
+TEST_F(SampleCourse, EveryChoiceShowsWholeWithoutScrolling) {
+    std::vector<int32_t> keys[2];
+    for (int f = 0; f < 2; ++f)
+        for (const auto& e : entries[f])
+            if (e.key > 0) keys[f].push_back(e.key);
+    ASSERT_EQ(keys[0].size(), 30u);
+    ASSERT_EQ(keys[1].size(), 30u);
+    // Answer with 1, the follow-up menu, "次の問題に行く".
+    std::string script = "key Return\nkey Return\nkey Return\nsnap c1\n";
+    for (size_t n = 2; n <= keys[0].size(); ++n) script += "type 1\nkey Esc\ntype 1\nsnap c" + std::to_string(n) + "\n";
+    // After the last one the table of contents; its last entry is the examination.
+    script += "type 1\nkey Esc\ntype 1\nkey Down 40\nkey Return\nkey Return\nsnap e1\n";
+    for (size_t n = 2; n <= keys[1].size(); ++n) script += "type 1\ntype 1\nsnap e" + std::to_string(n) + "\n";
+    script += "key F7\nkey Return\n";
+    const HeadlessPlay play(QM417DEM, COURSE_DIR, script);
+    ASSERT_EQ(play.status, 0) << play.err;
+
+    // What the rows show and what the texts hold, blanks aside.
+    const auto withoutBlanks = [](std::string s) {
+        s.erase(std::remove(s.begin(), s.end(), ' '), s.end());
+        return s;
+    };
+    for (int f = 0; f < 2; ++f) {
+        for (size_t n = 1; n <= keys[f].size(); ++n) {
+            const int32_t key = keys[f][n - 1];
+            SCOPED_TRACE((f ? "examination question " : "course question ") + std::to_string(n) + ", key " +
+                         std::to_string(key));
+            const std::vector<std::string> plane = play.textPlane((f ? "e" : "c") + std::to_string(n));
+            ASSERT_EQ(plane.size(), 25u);
+            std::string shown;
+            for (int r = 3; r <= 22; ++r) shown += plane[size_t(r - 1)];
+            std::string text;
+            for (int32_t k : {key, key + 10000})
+                for (const std::string& line : plainLines(k)) text += line;
+            EXPECT_EQ(withoutBlanks(shown), withoutBlanks(text));
+        }
     }
 }
 
