@@ -54,15 +54,20 @@ void nameUnrunStep() {
         std::fprintf(stderr, "%s:%d: the program ended before this step ran\n", headless_script_name().c_str(), line);
 }
 
-// The options' lines of --help: the option and its value's name in a column
-// of 22, then its help, further lines of it under the first.
+// The options' lines of --help, from their table: the option and its value's
+// name, then its help from column 24 (two spaces after a longer head), each
+// further line of it under the first.
 std::string optionLines() {
+    constexpr size_t helpColumn = 24;
     std::string s;
     for (const OptionSpec& o : optionTable) {
         std::string head = std::string("  ") + o.name + (*o.value ? " " : "") + o.value;
-        head.resize(std::max<size_t>(head.size() + 2, 24), ' ');
+        head.resize(std::max(head.size() + 2, helpColumn), ' ');
         s += head;
-        for (const char* c = o.help; *c; ++c) s += *c == '\n' ? "\n" + std::string(24, ' ') : std::string(1, *c);
+        for (const char* c = o.help; *c; ++c) {
+            s += *c;
+            if (*c == '\n') s.append(helpColumn, ' ');
+        }
         s += '\n';
     }
     return s;

@@ -5,7 +5,7 @@
 # poppler's programs, the programs and the tools must build, and the install
 # of that tree must pass the install checks (tests/dist), the changed version
 # everywhere among them: the version is written in one place.
-# Usage: lean_test.sh SOURCE_DIR
+# Usage: lean_test.sh SOURCE_DIR (its build trees, build*/, and snaps/ are not copied)
 set -u
 src=$1
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -16,7 +16,7 @@ version=9.8.7
 
 mkdir "$t/src"
 for e in "$src"/* "$src"/.[!.]*; do
-    case ${e##*/} in build | build-* | .git | '.[!.]*') continue ;; esac
+    case ${e##*/} in build | build-* | snaps | .git | '.[!.]*') continue ;; esac
     cp -r "$e" "$t/src/"
 done
 sed -i -E "s/^project\(kenpo98 VERSION [0-9.]+ /project(kenpo98 VERSION $version /" "$t/src/CMakeLists.txt"
