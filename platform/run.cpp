@@ -1,6 +1,7 @@
 // Program entry: the common options, the choice of host, signals.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <csignal>
@@ -14,11 +15,9 @@
 
 #include "config.h"
 #include "host.h"
+#include "kenpo_version.h"
 #include "machine.h"
-
-#ifndef KENPO_VERSION
-#define KENPO_VERSION "1.0"
-#endif
+#include "options_table.h"
 
 namespace pc98 {
 
@@ -55,30 +54,44 @@ void nameUnrunStep() {
         std::fprintf(stderr, "%s:%d: the program ended before this step ran\n", headless_script_name().c_str(), line);
 }
 
+// The options' lines of --help, from their table: the option and its value's
+// name, then its help from column 24 (two spaces after a longer head), each
+// further line of it under the first.
+std::string optionLines() {
+    constexpr size_t helpColumn = 24;
+    std::string s;
+    for (const OptionSpec& o : optionTable) {
+        std::string head = std::string("  ") + o.name + (*o.value ? " " : "") + o.value;
+        head.resize(std::max(head.size() + 2, helpColumn), ' ');
+        s += head;
+        for (const char* c = o.help; *c; ++c) {
+            s += *c;
+            if (*c == '\n') s.append(helpColumn, ' ');
+        }
+        s += '\n';
+    }
+    return s;
+}
+
 void usage(const ProgramInfo& info) {
     std::printf(
         "Usage: %s [OPTIONS]%s%s\n%s\n\n"
-        "Options:\n"
-        "  --headless            run without a window\n"
-        "  --script FILE         headless input script (implies --headless)\n"
-        "  --snap-dir DIR        where snapshots are written (default: .)\n"
-        "  --start-time SECONDS  headless: the clock's start (default 1767225600)\n"
-        "  --poll-ms N           the input poll period in milliseconds (default 1)\n"
-        "  --scale N             window size as a multiple of 640 x 400 (default 2)\n"
-        "  --fullscreen          start in full screen\n"
-        "  --aspect square|4:3   square pixels (default), or the 4:3 of the monitors of\n"
-        "                        the time: 400 rows shown as 480, every fifth twice\n"
-        "  --printer TARGET      printer output: a file (each job appended), or |COMMAND\n"
-        "                        (one run of the command per job); without it the\n"
-        "                        program saves each job itself (the courseware: a PDF)\n"
+        "Options:\n%s"
         "  -h, --help, --version\n\n"
         "A headless run without a script plays by itself, without input; a program\n"
         "still running after %d minutes of its clock is ended with status 3.\n\n"
         "Configuration file (scale, full screen, aspect, the HELP and ROLL keys, the\n"
         "printer, the folder for PDFs; the options override it; headless runs do not\n"
         "read it): %s\n\n%s",
-        info.name, *info.synopsis ? " " : "", info.synopsis, info.summary, int(HEADLESS_FREE_RUN_MS / 60000),
+        info.name, *info.synopsis ? " " : "", info.synopsis, info.summary, optionLines().c_str(),
+        int(HEADLESS_FREE_RUN_MS / 60000),
         config_path().empty() ? "none (neither XDG_CONFIG_HOME nor HOME is set)" : config_path().c_str(), keyMapText);
+}
+
+const OptionSpec* findOption(const std::string& name) {
+    for (const OptionSpec& o : optionTable)
+        if (name == o.name) return &o;
+    return nullptr;
 }
 
 bool number(const char* s, long lo, long hi, long* v) {
@@ -165,39 +178,44 @@ int run(int argc, char** argv, const ProgramInfo& info, int (*main)(int, char**)
             value = argv[++i];
             return true;
         };
-        long n = 0;
-        if ((name == "--help" || name == "--version" || name == "--headless" || name == "--fullscreen") && hasValue)
-            return fail("option '" + name + "' takes no value");
+        const OptionSpec* o = findOption(name);
+        const bool everyones = name == "--help" || name == "--version";
+        if ((everyones || (o && !*o->value)) && hasValue) return fail("option '" + name + "' takes no value");
         if (name == "--help") { usage(info); return 0; }
         if (name == "--version") { std::printf("%s %s\n", info.name, KENPO_VERSION); return 0; }
-        if (name == "--headless") { options.headless = true; continue; }
-        if (name == "--fullscreen") { options.fullscreen = true; given.push_back(name); continue; }
+        if (!o) return fail("unknown option '" + a + "'");
+        if (*o->value && !takeValue()) return fail("option '" + name + "' needs a value");
         given.push_back(name);
-        if (name == "--script" || name == "--snap-dir" || name == "--start-time" || name == "--poll-ms" ||
-            name == "--scale" || name == "--printer" || name == "--aspect") {
-            if (!takeValue()) return fail("option '" + name + "' needs a value");
-            if (name == "--script") { options.script = value; options.headless = true; }
-            else if (name == "--aspect") {
-                if (value != "square" && value != "4:3") return fail("bad value '" + value + "' for --aspect (square or 4:3)");
-                options.stretched = value == "4:3";
-            }
-            else if (name == "--snap-dir") options.snapDir = value;
-            else if (name == "--printer") options.printer = value;
-            else if (name == "--start-time") {
-                // Up to the year 2100, or what a long holds (32 bits in the browser).
-                constexpr long latest = LONG_MAX < 4102444800LL ? LONG_MAX : long(4102444800LL);
-                if (!number(value.c_str(), 0, latest, &n)) return fail("bad value '" + value + "' for --start-time");
-                options.startTime = n;
-            } else if (name == "--poll-ms") {
-                if (!number(value.c_str(), 1, 1000, &n)) return fail("bad value '" + value + "' for --poll-ms (1 ... 1000)");
-                options.pollMs = (int)n;
-            } else {
-                if (!number(value.c_str(), 1, 16, &n)) return fail("bad value '" + value + "' for --scale (1 ... 16)");
-                options.scale = (int)n;
-            }
-            continue;
+        long n = 0;
+        switch (o->id) {
+        case Opt::Headless: options.headless = true; break;
+        case Opt::Fullscreen: options.fullscreen = true; break;
+        case Opt::Script:
+            options.script = value;
+            options.headless = true;
+            break;
+        case Opt::SnapDir: options.snapDir = value; break;
+        case Opt::Printer: options.printer = value; break;
+        case Opt::Aspect:
+            if (value != "square" && value != "4:3") return fail("bad value '" + value + "' for --aspect (square or 4:3)");
+            options.stretched = value == "4:3";
+            break;
+        case Opt::StartTime: {
+            // Up to the year 2100, or what a long holds (32 bits in the browser).
+            constexpr long latest = LONG_MAX < 4102444800LL ? LONG_MAX : long(4102444800LL);
+            if (!number(value.c_str(), 0, latest, &n)) return fail("bad value '" + value + "' for --start-time");
+            options.startTime = n;
+            break;
         }
-        return fail("unknown option '" + a + "'");
+        case Opt::PollMs:
+            if (!number(value.c_str(), 1, 1000, &n)) return fail("bad value '" + value + "' for --poll-ms (1 ... 1000)");
+            options.pollMs = (int)n;
+            break;
+        case Opt::Scale:
+            if (!number(value.c_str(), 1, 16, &n)) return fail("bad value '" + value + "' for --scale (1 ... 16)");
+            options.scale = (int)n;
+            break;
+        }
     }
     // A program without a synopsis takes no arguments; one that takes some counts
     // them itself.

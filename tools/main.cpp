@@ -9,6 +9,7 @@
 #include "check.h"
 #include "dump.h"
 #include "keyindex.h"
+#include "kenpo_version.h"
 #include "markup.h"
 #include "newcourse.h"
 #include "screenfit.h"
@@ -18,10 +19,6 @@
 #include "writer.h"
 
 namespace {
-
-#ifndef KENPO_VERSION
-#define KENPO_VERSION "1.0"
-#endif
 
 const char* const kOverview =
     "Usage: coursetool COMMAND [OPTIONS] ARGS...\n"

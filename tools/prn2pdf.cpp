@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "kenpo_version.h"
 #include "text/printpdf.h"
 
 namespace {
@@ -16,7 +17,8 @@ const char* const USAGE =
     "Usage: prn2pdf [--mode escp|nm] IN OUT.pdf\n"
     "Turns a raw printer stream (as written by --printer FILE) into a PDF.\n"
     "IN may be - for standard input. Without --mode the command set is guessed\n"
-    "from the stream's first bytes (ESC @ for ESC/P, ESC c 1 for NM).\n";
+    "from the stream's first bytes (ESC @ for ESC/P, ESC c 1 for NM).\n"
+    "'prn2pdf --version' names the version.\n";
 
 int usage(const char* message) {
     if (message) std::fprintf(stderr, "prn2pdf: %s\n", message);
@@ -32,6 +34,10 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--help" || a == "-h") return usage(nullptr);
+        if (a == "--version") {
+            std::printf("prn2pdf %s\n", KENPO_VERSION);
+            return 0;
+        }
         if (a == "--mode" || a.compare(0, 7, "--mode=") == 0) {
             if (a == "--mode") {
                 if (i + 1 >= argc) return usage("--mode needs escp or nm");

@@ -31,11 +31,16 @@ png_size() {
     echo "${w}x$h"
 }
 
-# check_tree ROOT PREFIX SCRIPT: the installed files under ROOT/PREFIX, the
-# course played from its read-only folder by the installed launcher, the man
-# pages, the desktop entry and the icons.
+# The project's version, as the build tree BUILD_DIR was configured with it.
+project_version() {
+    sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$1/CMakeCache.txt"
+}
+
+# check_tree ROOT PREFIX SCRIPT VERSION: the installed files under ROOT/PREFIX,
+# the course played from its read-only folder by the installed launcher, the
+# version, the man pages, the desktop entry and the icons.
 check_tree() {
-    local root=$1 prefix=$2 script=$3
+    local root=$1 prefix=$2 script=$3 version=$4
     local top=$root$prefix
     local p page out
     for p in kenpo qm417dem k38open k38eend2 coursetool prn2pdf; do
@@ -68,6 +73,19 @@ check_tree() {
     check '[ -z "$(ls -A "$here")" ]' "the opening wrote into the current folder: $(ls -A "$here")"
     chmod -R u+w "$course"
     rm -rf "$here" "$here.out" "$LEARNER_DIR"
+
+    # Every program, the tools and the launcher give the one version, as do the
+    # heads of the man pages and the changelog.
+    local head
+    check '[ -n "$version" ]' "no version to check against"
+    for p in kenpo qm417dem k38open k38eend2 coursetool prn2pdf; do
+        out=$("$top/bin/$p" --version 2>&1)
+        check '[ "$out" = "$p $version" ]' "$p --version says '$out', not '$p $version'"
+        head=$(gzip -dc "$top/share/man/man1/$p.1.gz" 2>/dev/null | grep -m1 '^\.TH ')
+        check '[[ $head == *" \"kenpo $version\" "* ]]' "the head of the man page $p.1 is not of kenpo $version: $head"
+    done
+    head=$(gzip -dc "$top/share/doc/kenpo/changelog.gz" 2>/dev/null | head -1)
+    check '[[ $head == "kenpo ($version) "* ]]' "the changelog's first entry is not of $version: $head"
 
     # Each man page shows without a warning and names every option of the
     # program's --help.

@@ -26,6 +26,9 @@ out=$(lintian --tag-display-limit 0 "$deb" 2>&1 | grep -v '^running with root pr
 check '! printf "%s\n" "$out" | grep -q "^E: "' "lintian reports errors"
 
 # Its fields, and every dependency installed here in a version it accepts.
+version=$(project_version "$build")
+check '[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] && [ "$(basename "$deb")" = "kenpo_${version}_$(dpkg-deb -f "$deb" Architecture).deb" ]' \
+    "the package's version is not the project's $version: $(dpkg-deb -f "$deb" Version), $(basename "$deb")"
 depends=$(dpkg-deb -f "$deb" Depends)
 check 'printf "%s" "$depends" | grep -q "fonts-ipafont-gothic"' "no dependency on the PDF's font: $depends"
 check 'printf "%s" "$depends" | grep -q "libsdl2"' "no dependency on SDL (shlibdeps): $depends"
@@ -53,7 +56,7 @@ force=--force-depends
 out=$(dpkg --root="$root" "$force" -i "$deb" 2>&1)
 status=$?
 check '[ $status = 0 ]' "dpkg -i failed: $out"
-check_tree "$root" /usr "$here/course.script"
+check_tree "$root" /usr "$here/course.script" "$version"
 
 out=$(dpkg --root="$root" "$force" --purge kenpo 2>&1)
 status=$?
