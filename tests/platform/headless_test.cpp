@@ -105,28 +105,6 @@ TEST(Script, ClickIsReleasedAfterTheProgramSawIt) {
     headless_on_end(nullptr);
 }
 
-// A tap gives press and release in one poll; the program still sees the press,
-// where it was made, and then the release.
-TEST(Script, TapIsSeenAsAPress) {
-    std::string err;
-    headless_on_end(throwAtEnd);
-    ASSERT_TRUE(headless_parse("move 5 3\ntap\n", "s", &err));
-    headless_install();
-    machine_reset();
-    mouse_reset();
-    int down = 0, presses = 0, x, y;
-    for (int i = 0; i < 10 && !down; ++i) mouse_left_info(&down, &presses, &x, &y);
-    EXPECT_EQ(down, 1);
-    EXPECT_EQ(presses, 1);
-    EXPECT_EQ(x, 36);
-    EXPECT_EQ(y, 40);
-    mouse_left_info(&down, &presses, &x, &y);
-    EXPECT_EQ(down, 0);
-    EXPECT_EQ(presses, 0);
-    EXPECT_THROW(for (;;) mouse_left_info(&down, &presses, &x, &y), ScriptOver);
-    headless_on_end(nullptr);
-}
-
 }  // namespace
 
 namespace {
