@@ -137,6 +137,11 @@ void courseHelp(int topic);
 // with an entry number.
 void readEntry(int n);
 int32_t readEntryKey(int n);
+// F6: the current entry's question (with its choices) or its explanation
+// printed, the job named as the learner knows the question: its number among
+// the questions of the list that is current, and that list.
+void printCurrentQuestion();
+void printCurrentExplanation();
 
 // --------------------------------------------------- thirty-question screens
 ScreenState tocScreen(ScreenState s);
