@@ -307,13 +307,14 @@ bool modifierOnly(SDL_Keycode k) {
 }
 
 void holdLastPicture(int status) {
+    present(true);
+    // Keys and clicks from before the end answer nothing that is shown now; the
+    // title changes after they are gone, so that whatever follows it counts.
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_KEYDOWN, SDL_MOUSEWHEEL);
     char title[256];
     std::snprintf(title, sizeof title, "%s: ended with status %d - press a key to close", sdl.title.c_str(), status);
     SDL_SetWindowTitle(sdl.window, title);
-    present(true);
-    // Keys and clicks from before the end answer nothing that is shown now.
-    SDL_PumpEvents();
-    SDL_FlushEvents(SDL_KEYDOWN, SDL_MOUSEWHEEL);
     const uint64_t until = SDL_GetTicks64() + HOLD_MS;
     while (!signalled) {
         const uint64_t now = SDL_GetTicks64();

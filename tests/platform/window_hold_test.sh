@@ -54,12 +54,12 @@ ended() {
 }
 
 # The one left alone ends by itself after 30 s; it runs beside the others.
+alone_from=$(now_ms)
 start alone text 1 "Error: left alone"
 alone_pid=$pid
 if [ -z "$wid" ] || ! await_title "$wid" "$(held_title 1)" 60; then
     note "left alone: no held window ($(cat "$dir/alone/err"))"
 fi
-alone_from=$(now_ms)
 
 # Held: the words are in the last picture, F12 does not end the hold, the title
 # says the program has ended; a key, a click, SIGTERM end it, with status 1.
@@ -98,11 +98,12 @@ else
     note "answered: no window"
 fi
 
-# The one left alone: gone after 30 s of its hold, not before.
+# The one left alone: gone after its 30 s, not before (counted from its start,
+# which is earlier than the hold's).
 ended "$alone_pid" 90
 took=$(( $(now_ms) - alone_from ))
 [ "$st" = 1 ] || note "left alone: status '$st' after ${took} ms, wanted 1"
-[ "$took" -ge 29000 ] || note "left alone: the hold ended after ${took} ms, before 30 s"
+[ "$took" -ge 30000 ] || note "left alone: it ended ${took} ms after its start, before the 30 s of its hold"
 
 [ $fail = 0 ] && echo "held windows: ok"
 exit $fail
