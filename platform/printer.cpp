@@ -24,19 +24,17 @@ struct Job {
 Job job;
 PrinterJobHandler jobHandler = nullptr;
 
-// s as Shift-JIS into out, cut at a character boundary to fit: its end is cut
-// off, or, with keepEnd (a saved file's path, whose name matters most), its start.
-void putText(char (&out)[PRN_TEXT], const std::string& host, bool keepEnd = false) {
+// s as Shift-JIS into out, cut at a character boundary to fit.
+void putText(char (&out)[PRN_TEXT], const std::string& host) {
     const std::string s = utf8_to_sjis(host);
-    size_t from = 0, n = 0;
+    size_t n = 0;
     while (n < s.size()) {
         const size_t len = is_lead_byte(uint8_t(s[n])) && n + 1 < s.size() ? 2 : 1;
-        if (!keepEnd && n + len > PRN_TEXT - 1) break;
+        if (n + len > PRN_TEXT - 1) break;
         n += len;
-        while (keepEnd && n - from > PRN_TEXT - 1) from += is_lead_byte(uint8_t(s[from])) && from + 1 < n ? 2 : 1;
     }
-    std::memcpy(out, s.data() + from, n - from);
-    out[n - from] = 0;
+    std::memcpy(out, s.data(), n);
+    out[n] = 0;
 }
 
 void fail(PrinterReport& r, int fault, const std::string& target, const std::string& reason) {
@@ -98,7 +96,7 @@ void toHandler(const std::string& name, const std::string& bytes, PrinterReport&
     save.reason[PRN_TEXT - 1] = 0;
     if (result == 0) {
         r.outcome = PRN_SAVED;
-        putText(r.target, save.path, true);
+        putText(r.target, save.path);
     } else {
         fail(r, PRN_CANNOT_SAVE, save.path, save.reason);
     }

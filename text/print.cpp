@@ -74,7 +74,6 @@ std::string cut(const char* text, int n) {
     return std::string(text, size_t(used));
 }
 
-
 void header(const char* kind, const char* title) {
     const std::string cutTitle = cut(title ? title : "", TITLE_BYTES);
     const std::string t = printable(cutTitle.c_str(), int(cutTitle.size()));

@@ -449,6 +449,25 @@ TEST_F(Printing, WithoutAPrinterEachJobIsSavedAsAPdfNamedAfterTheQuestionAndItsL
     EXPECT_EQ(readFile(folder + "/問題-01.pdf").substr(0, 5), "%PDF-");
 }
 
+// A path longer than the printer's report holds keeps its end: the box still
+// shows the file's name whole, and standard error the whole path.
+TEST_F(Printing, AVeryLongFolderKeepsTheFilesNameInTheBox) {
+    const std::string folder = dir.file(std::string(200, 'd') + "/" + std::string(200, 'e') + "/" + std::string(200, 'f'));
+    ASSERT_GT(folder.size(), pc98::PRN_TEXT);
+    load(COURSE, 100);
+    pc98::options.printer.clear();
+    pc98::options.pdfFolder = folder;
+    installPdfPrinting();
+    testing::internal::CaptureStderr();
+    printUntilTheBox(*this, true, 7, PrintList::Examination);
+    const std::string err = testing::internal::GetCapturedStderr();
+    pc98::options.pdfFolder.clear();
+    EXPECT_TRUE(fileExists(folder + "/予想問題解説-07.pdf"));
+    EXPECT_NE(err.find("printer: the job is saved as " + folder + "/予想問題解説-07.pdf\n"), std::string::npos) << err;
+    EXPECT_EQ(rowAfter("印刷内容を保存しました"), "…" + std::string(31, 'f') + "/") << pc98::text_dump();
+    EXPECT_EQ(rowAfter(std::string(31, 'f') + "/"), "予想問題解説-07.pdf") << pc98::text_dump();
+}
+
 // The lines of the box: the folder whole when it fits, else "…" and as much of
 // its end as fits in whole characters; the file's name always whole.
 TEST_F(Printing, TheSavedBoxShortensTheFolderFromTheLeft) {
