@@ -142,6 +142,11 @@ int32_t readEntryKey(int n);
 // tocRows). An entry past them is as if absent: never listed or selected, never
 // reached by "次の問題に行く", never counted in the examination's time or score.
 int16_t readEntryCount();
+// F6: the current entry's question (with its choices) or its explanation
+// printed, the job named as the learner knows the question: its number among
+// the questions of the list that is current, and that list.
+void printCurrentQuestion();
+void printCurrentExplanation();
 
 // --------------------------------------------------- thirty-question screens
 ScreenState tocScreen(ScreenState s);

@@ -2,7 +2,6 @@
 // course.
 #include "course.h"
 #include "pc98.h"
-#include "text/print.h"
 #include "text/scroll.h"
 #include "text/textwindow.h"
 #include "texts.h"
@@ -65,7 +64,7 @@ ScreenState explanationScreen(ScreenState s) {
         case KeyCode::LeftDoubleClick: return nextQuestion() ? QuestionScreen : TocScreen;
         case KeyCode::F3: return TocScreen;
         case KeyCode::F4: return QuestionScreen;
-        case KeyCode::F6: printExplanation(course.currentTitle, course.currentEntry); break;
+        case KeyCode::F6: printCurrentExplanation(); break;
         case KeyCode::F7:
             if (confirmQuit(ExplanationScreen) == Quit) return Quit;
             break;

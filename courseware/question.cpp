@@ -6,7 +6,6 @@
 #include "course.h"
 #include "graphics/graphics.h"
 #include "pc98.h"
-#include "text/print.h"
 #include "text/questionwindows.h"
 #include "text/scroll.h"
 #include "text/textwindow.h"
@@ -132,7 +131,7 @@ int handleQuestionKey(ScreenState state) {
     case KeyCode::F3: result = QuestionF3; break;
     case KeyCode::F4: result = QuestionF4; break;
     case KeyCode::F5: result = QuestionF5; break;
-    case KeyCode::F6: printQuestion(course.currentTitle, course.currentEntry); break;
+    case KeyCode::F6: printCurrentQuestion(); break;
     case KeyCode::F7: result = confirmQuit(state); break;
     default: break;
     }

@@ -4,7 +4,6 @@
 #include "content/contentfile.h"
 #include "course.h"
 #include "pc98.h"
-#include "text/print.h"
 #include "text/scroll.h"
 
 namespace {
@@ -15,8 +14,6 @@ void takeExaminationAnswer() {
     const int answered = n >= 1 && n <= kMaxCourseEntries ? course.mockAnswers[n] : 0;
     course.chosenAnswer = int8_t(answered != 0 ? answered : 1);
 }
-
-void print() { printExplanation(course.currentTitle, course.currentEntry); }
 
 bool isHelpKey(KeyCode k) { return k == KeyCode::Help || k == KeyCode::F1 || k == KeyCode::RightClick; }
 
@@ -78,7 +75,7 @@ ScreenState reviewExplanationScreen(ScreenState s) {
         case KeyCode::F4:
         case KeyCode::LeftDoubleClick: return ReviewQuestionScreen;
         case KeyCode::F3: return ScoreScreen;
-        case KeyCode::F6: print(); break;
+        case KeyCode::F6: printCurrentExplanation(); break;
         case KeyCode::F7:
             if (confirmQuit(ReviewExplanationScreen) == Quit) return Quit;
             break;
@@ -106,7 +103,7 @@ ScreenState tocExplanationScreen(ScreenState s) {
         case KeyCode::LeftDoubleClick: return ReviewTocScreen;
         case KeyCode::F3: return ScoreScreen;
         case KeyCode::F5: return ReviewQuestionScreen;
-        case KeyCode::F6: print(); break;
+        case KeyCode::F6: printCurrentExplanation(); break;
         case KeyCode::F7:
             if (confirmQuit(TocExplanationScreen) == Quit) return Quit;
             break;

@@ -4,6 +4,7 @@
 #include "content/textdb.h"
 #include "course.h"
 #include "help/help.h"
+#include "text/print.h"
 #include "text/scroll.h"
 #include "texts.h"
 #include "ui/boxes.h"
@@ -96,3 +97,25 @@ int16_t readEntryCount() {
     const int places = 2 * course.tocRows;
     return int16_t(count < places ? count : places);
 }
+
+namespace {
+
+// The current entry's number among the questions (entries with a key above 0) of
+// the current list; the entry buffer holds the current entry again afterwards.
+int questionNumber() {
+    int number = 0;
+    for (int n = 1; n <= course.currentEntry && n <= course.entryCount; ++n)
+        if (readEntryKey(n) > 0) ++number;
+    readEntry(course.currentEntry);
+    return number;
+}
+
+PrintList currentList() {
+    return contentStore.current == MockContentFile ? PrintList::Examination : PrintList::Course;
+}
+
+}  // namespace
+
+void printCurrentQuestion() { printQuestion(course.currentTitle, questionNumber(), currentList()); }
+
+void printCurrentExplanation() { printExplanation(course.currentTitle, questionNumber(), currentList()); }

@@ -26,6 +26,7 @@ namespace {
 Host currentHost{};
 void (*closeRoutine)() = nullptr;
 bool closing = false;
+int endingStatus = 0;
 
 // rand: the linear congruential generator of the DOS C library,
 // seed = seed * 22695477 + 1, result = bits 16..30 of the seed.
@@ -45,6 +46,7 @@ void dos_reset() {
     criticalRoutine = nullptr;
     closeRoutine = nullptr;
     closing = false;
+    endingStatus = 0;
     printer_reset();
 }
 
@@ -79,7 +81,10 @@ int critical_error(int errval) { return criticalRoutine ? criticalRoutine(errval
 
 void set_close_routine(void (*routine)()) { closeRoutine = routine; }
 
+int exit_status() { return endingStatus; }
+
 void exit(int status) {
+    endingStatus = status;
     printer_finish();
     if (currentHost.closeDisplay) currentHost.closeDisplay();
     std::fflush(stdout);

@@ -294,8 +294,60 @@ bool openDisplay(std::string* why) {
     return true;
 }
 
+// A program that ends with a failure after writing words its learner has not
+// answered with a key (the opening's "Error: file open error") would take them
+// away with its window at once. The window stays with its last picture and says
+// so in its title, until a key, a click, the close button, a signal or
+// HOLD_MS; F12 still writes a snapshot, and keys that only modify do not count.
+constexpr uint64_t HOLD_MS = 30000;
+
+bool modifierOnly(SDL_Keycode k) {
+    return (k >= SDLK_LCTRL && k <= SDLK_RGUI) || k == SDLK_CAPSLOCK || k == SDLK_NUMLOCKCLEAR || k == SDLK_MODE ||
+           k == SDLK_SCROLLLOCK;
+}
+
+void holdLastPicture(int status) {
+    present(true);
+    // Keys and clicks from before the end answer nothing that is shown now; the
+    // title changes after they are gone, so that whatever follows it counts.
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_KEYDOWN, SDL_MOUSEWHEEL);
+    char title[256];
+    std::snprintf(title, sizeof title, "%s: ended with status %d - press a key to close", sdl.title.c_str(), status);
+    SDL_SetWindowTitle(sdl.window, title);
+    const uint64_t until = SDL_GetTicks64() + HOLD_MS;
+    while (!signalled) {
+        const uint64_t now = SDL_GetTicks64();
+        if (now >= until) return;
+        SDL_Event e;
+        const uint64_t left = until - now;
+        if (!SDL_WaitEventTimeout(&e, int(left < 250 ? left : 250))) {
+            present(false);  // blinking text goes on
+            continue;
+        }
+        switch (e.type) {
+        case SDL_QUIT: return;
+        case SDL_MOUSEBUTTONDOWN: return;
+        case SDL_KEYDOWN:
+            if (e.key.repeat || modifierOnly(e.key.keysym.sym)) break;
+            if (e.key.keysym.sym == SDLK_F12) {
+                snapshot();
+                break;
+            }
+            return;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE) return;
+            if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                present(true);
+            break;
+        default: break;
+        }
+    }
+}
+
 void closeDisplay() {
     if (!sdl.window) return;
+    if (exit_status() != 0 && text_unanswered() && !signalled) holdLastPicture(exit_status());
     if (sdl.audio) SDL_CloseAudioDevice(sdl.audio);
     SDL_FreeSurface(sdl.picture);
     sdl.picture = nullptr;

@@ -215,6 +215,7 @@ int getch() {
     while (keyBuffer.empty()) kbhit();
     int c = keyBuffer.front();
     keyBuffer.pop_front();
+    vm.textAnswered = vm.textWritten;
     return c;
 }
 

@@ -22,10 +22,20 @@ struct Machine {
     bool screenInUse;           // a screen plane has been touched: the display is open
     bool displayFailed;         // the host could not open its display
     uint32_t changes;           // bumped on every change that shows
+    uint32_t textWritten;       // characters written on the text plane, counted
+    uint32_t textAnswered;      // textWritten when the program last read a key
 };
 extern Machine vm;
 
 inline void touched() { ++vm.changes; }
+
+// The program has written text since it last read a key: words on the screen
+// that the learner has not answered, and may not have read.
+inline bool text_unanswered() { return vm.textWritten != vm.textAnswered; }
+
+// The status the program ends with, once exit has begun (for the host closing
+// its display); 0 before.
+int exit_status();
 
 // Opens the host's display the first time a plane is touched. false when the host
 // has none (then drawing still works on the planes, and nothing is shown).

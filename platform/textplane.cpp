@@ -78,6 +78,7 @@ void writeChar(int l, int t, int r, int b, uint16_t attr, int lead, int trail) {
     col += width;
     vm.cursorCol = col - 1;
     vm.cursorRow = row - 1;
+    ++vm.textWritten;
     touched();
 }
 
@@ -208,6 +209,7 @@ void text_reset() {
     for (auto& r : vm.text)
         for (auto& c : r) c = TextCell{' ', 0, 7};
     vm.cursorCol = vm.cursorRow = 0;
+    vm.textWritten = vm.textAnswered = 0;
 }
 
 void clrscr() {

@@ -22,6 +22,8 @@ const char* const STOP_QUESTION =  // 印刷を中止しますか？
     "\x88\xf3\x8d\xfc\x82\xf0\x92\x86\x8e\x7e\x82\xb5\x82\xdc\x82\xb7\x82\xa9\x81\x48";
 const char* const QUESTION_JOB = "\x96\xe2\x91\xe8";     // 問題
 const char* const EXPLANATION_JOB = "\x89\xf0\x90\xe0";  // 解説
+const char* const EXAMINATION_JOB = "\x97\x5c\x91\x7a\x96\xe2\x91\xe8";  // 予想問題
+const char* const ELLIPSIS = "\x81\x63";                // …
 const char* const HEADER_OPEN = "\x81\x79";              // 【
 const char* const HEADER_CLOSE = "\x81\x7a\r\n\r\n\r\n";  // 】 and two empty lines
 const char* const SAVED =  // 印刷内容を保存しました
@@ -72,13 +74,6 @@ std::string cut(const char* text, int n) {
     return std::string(text, size_t(used));
 }
 
-// The job's name: 問題-03, 解説-12.
-std::string jobName(const char* kind, int entry) {
-    char number[16];
-    std::snprintf(number, sizeof number, "-%02d", entry);
-    return std::string(kind) + number;
-}
-
 void header(const char* kind, const char* title) {
     const std::string cutTitle = cut(title ? title : "", TITLE_BYTES);
     const std::string t = printable(cutTitle.c_str(), int(cutTitle.size()));
@@ -109,33 +104,24 @@ bool printWindow(TextWindow* window) { return window ? printText(*window) : fals
 
 // text broken into box lines of whole characters, each filled with blanks to the
 // full line so that what follows starts a line of its own; at most maxLines.
-std::string boxLines(const std::string& text, int maxLines) {
+std::string boxLines(const std::string& text, int maxLines, int width = BOX_LINE) {
     std::string out;
     size_t i = 0;
     for (int line = 0; line < maxLines && (i < text.size() || line == 0); ++line) {
         int columns = 0;
         while (i < text.size()) {
             const int k = charBytes(uint8_t(text[i])) == 2 && i + 1 < text.size() ? 2 : 1;
-            if (columns + k > BOX_LINE) break;
+            if (columns + k > width) break;
             out.append(text, i, size_t(k));
             columns += k;
             i += size_t(k);
         }
-        out.append(size_t(BOX_LINE - columns), ' ');
+        out.append(size_t(width - columns), ' ');
     }
     return out;
 }
 
-// "印刷内容を保存しました", the file's name, and its folder on the next line, cut
-// to the line.
-void tellSaved(const char* path) {
-    const std::string p = path;
-    const size_t slash = p.rfind('/');
-    const std::string name = slash == std::string::npos ? p : p.substr(slash + 1);
-    const std::string folder = slash == std::string::npos ? "" : slash == 0 ? "/" : p.substr(0, slash);
-    std::string message = boxLines(SAVED, 1) + boxLines(name, 2) + cut(folder.c_str(), BOX_LINE);
-    anyKeyBox(BOX_WIDTH, message.c_str());
-}
+void tellSaved(const char* path) { anyKeyBox(BOX_WIDTH, savedBoxText(path, BOX_LINE).c_str()); }
 
 const char* faultText(int fault) {
     switch (fault) {
@@ -182,6 +168,34 @@ void endJob() {
 }
 
 }  // namespace
+
+std::string printJobName(bool explanation, int number, PrintList list) {
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "-%02d", number);
+    const bool examination = list == PrintList::Examination;
+    std::string kind = examination ? EXAMINATION_JOB : QUESTION_JOB;  // 予想問題, 問題
+    if (explanation) kind = examination ? kind + EXPLANATION_JOB : EXPLANATION_JOB;  // 予想問題解説, 解説
+    return kind + digits;
+}
+
+std::string savedBoxText(const char* path, int columns) {
+    const std::string p = path;
+    const size_t slash = p.rfind('/');
+    std::string message = boxLines(SAVED, 1, columns);
+    if (slash != std::string::npos) {
+        // The folder's tail that fits beside "…": the first character boundary
+        // from which the rest takes no more than the line.
+        const std::string folder = p.substr(0, slash + 1);
+        const int length = int(folder.size());
+        int from = 0;
+        if (length > columns) {
+            const int room = columns - 2;
+            while (from < length && length - from > room) from += charAt(folder.c_str(), from, length);
+        }
+        message += boxLines(from == 0 ? folder : ELLIPSIS + folder.substr(size_t(from)), 1, columns);
+    }
+    return message + boxLines(p.substr(slash == std::string::npos ? 0 : slash + 1), 2, columns);
+}
 
 int runInEffect(const uint8_t runColumn[LINE_RUNS], int p) {
     int found = -1;
@@ -291,9 +305,9 @@ bool printText(TextWindow& window) {
     return false;
 }
 
-int printQuestion(const char* title, int entry) {
+int printQuestion(const char* title, int number, PrintList list) {
     if (yesNoBox(24, PAPER_QUESTION) != 0) return -1;
-    pc98::prn_begin_job(jobName(QUESTION_JOB, entry).c_str());
+    pc98::prn_begin_job(printJobName(false, number, list).c_str());
     header(QUESTION_JOB, title);
     if (!printWindow(printWindows.question)) {
         lineEnd();
@@ -304,9 +318,9 @@ int printQuestion(const char* title, int entry) {
     return 0;
 }
 
-int printExplanation(const char* title, int entry) {
+int printExplanation(const char* title, int number, PrintList list) {
     if (yesNoBox(24, PAPER_QUESTION) != 0) return -1;
-    pc98::prn_begin_job(jobName(EXPLANATION_JOB, entry).c_str());
+    pc98::prn_begin_job(printJobName(true, number, list).c_str());
     header(EXPLANATION_JOB, title);
     printWindow(printWindows.explanation);
     send({0x0C});

@@ -12,6 +12,7 @@
 // target and the reason; the screen goes on as before either way.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "text/layout.h"
 #include "text/textwindow.h"
@@ -25,12 +26,27 @@ struct PrintWindows {
 };
 extern PrintWindows printWindows;
 
-// The jobs. title is the entry's title (at most 40 bytes of it are printed),
-// entry its number, which names a saved file ("問題-03.pdf", "解説-03-2.pdf").
-// 0 when the job was printed (or stopped by the learner), -1 when the learner
-// answered "いいえ" to "用紙をセットして下さい" and nothing was sent.
-int printQuestion(const char* title, int entry);
-int printExplanation(const char* title, int entry);
+// The list a printed question belongs to: the course's thirty questions or the
+// mock examination's.
+enum class PrintList { Course, Examination };
+
+// The jobs. title is the entry's title (at most 40 bytes of it are printed);
+// number is the question's number in its list, as the learner counts them
+// (headings left out), and with the list it names the job and so a saved file:
+// 問題-01 and 解説-01 for the course, 予想問題-01 and 予想問題解説-01 for the
+// examination. 0 when the job was printed (or stopped by the learner), -1 when
+// the learner answered "いいえ" to "用紙をセットして下さい" and nothing was sent.
+int printQuestion(const char* title, int number, PrintList list = PrintList::Course);
+int printExplanation(const char* title, int number, PrintList list = PrintList::Course);
+
+// The job's name (Shift-JIS): 問題-03, 予想問題解説-12.
+std::string printJobName(bool explanation, int number, PrintList list);
+
+// The lines of the box that says where a saved job went, each filled with
+// blanks to `columns`: "印刷内容を保存しました", the folder with its "/" (a long
+// one shortened from the left, "…" in front of what is left of it), then the
+// file's name, whole. path is Shift-JIS.
+std::string savedBoxText(const char* path, int columns);
 
 // Every line 0 ... lastLine of the window from its work file; true when the
 // learner stopped printing (ESC, then "は　い" to "印刷を中止しますか？").

@@ -411,6 +411,9 @@ bool savePdfJob(const std::string& folder, const std::string& nameUtf8, const st
     std::string name = nameUtf8.empty() ? "print" : nameUtf8;
     for (char& c : name)
         if (c == '/') c = '-';
+    // Made once before any folder or file is, so that a job that cannot become
+    // a PDF leaves nothing behind; made again when the file's name, which is its
+    // title, turns out to be another.
     std::string pdf;
     const PrinterCommands commands =
         guessPrinterCommands(reinterpret_cast<const uint8_t*>(stream.data()), stream.size());
@@ -426,11 +429,17 @@ bool savePdfJob(const std::string& folder, const std::string& nameUtf8, const st
         return false;
     }
     for (int k = 1;; ++k) {
-        *path = folder + "/" + name + (k == 1 ? "" : "-" + std::to_string(k)) + ".pdf";
+        const std::string title = name + (k == 1 ? "" : "-" + std::to_string(k));
+        *path = folder + "/" + title + ".pdf";
         const int fd = ::open(path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno == EEXIST && k < 100000) continue;
         if (fd < 0) {
             *why = std::strerror(errno);
+            return false;
+        }
+        if (k > 1 && !renderStreamPdf(stream, commands, title, &pdf, why)) {
+            ::close(fd);
+            ::unlink(path->c_str());
             return false;
         }
         const bool written = writeAll(fd, pdf);

@@ -25,8 +25,9 @@ bool renderStreamPdf(const std::string& stream, PrinterCommands commands, const 
 std::string printFolder(const std::string& configured = "");
 
 // Saves a printer job as a PDF in folder (made, with its parents, when missing):
-// NAME.pdf, or NAME-2.pdf, NAME-3.pdf, ... when taken, never over an existing file.
-// The command set is guessed from the stream. true with the file's path; false with
+// NAME.pdf, or NAME-2.pdf, NAME-3.pdf, ... when taken, never over an existing file;
+// the PDF's title is the file's name without ".pdf" (NAME-2). The command set is
+// guessed from the stream. true with the file's path; false with
 // the path it could not write and the reason.
 bool savePdfJob(const std::string& folder, const std::string& nameUtf8, const std::string& stream, std::string* path,
                 std::string* why);

@@ -99,7 +99,7 @@ print_question() {  # options...
 }
 printf 'pdf-folder = %s\n' "$t/pdfs" >"$conf"
 print_question
-check '[ "$(ls "$t/pdfs" 2>/dev/null)" = "問題-02.pdf" ]' "no PDF in the pdf-folder: $(ls "$t/pdfs" 2>&1) $(cat "$t/err")"
+check '[ "$(ls "$t/pdfs" 2>/dev/null)" = "問題-01.pdf" ]' "no PDF in the pdf-folder: $(ls "$t/pdfs" 2>&1) $(cat "$t/err")"
 printf 'printer = %s\n' "$t/file.prn" >"$conf"
 print_question --printer "$t/cli.prn"
 check '[ -s "$t/cli.prn" ] && [ ! -e "$t/file.prn" ]' "the command line's printer was not used over the file's"

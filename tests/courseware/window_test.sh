@@ -45,4 +45,32 @@ exec 3>&2 2>/dev/null
 wait $pid || true
 exec 2>&3
 left_behind SIGKILL
+# A file that cannot be opened: "Error: fopen in tcd_open" in a box, which a
+# key answers; then the program ends at once with status 1, its window gone (the
+# words were read: nothing is held).
+snaps=$dir/snaps
+TMPDIR="$dir/tmp" "$prog" --snap-dir "$snaps" "$dir/none.dat" "$course/k38text.idx" "$course/k38cntnt.mai" \
+    "$course/k38cntnt.apd" 2>"$dir/err" & pid=$!
+wid=$(find_window 10 --onlyvisible --pid "$pid")
+focus_window "$wid"
+# shown TEXT: true once an F12 snapshot has the text (one a second, at most 60).
+shown() {
+    local n
+    for n in $(seq 60); do
+        xdotool key F12
+        for _ in $(seq 20); do [ -f "$snaps/snap-$(printf %04d "$n").txt" ] && break; sleep 0.05; done
+        grep -q -- "$1" "$snaps/snap-$(printf %04d "$n").txt" 2>/dev/null && return 0
+        sleep 0.1
+    done
+    return 1
+}
+shown "マウスを使用します" || { echo "no mouse question"; exit 1; }
+xdotool key Return
+shown "Error: fopen in tcd_open" || { echo "no error box: $(cat "$dir/err")"; exit 1; }
+xdotool key Return
+for _ in $(seq 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+kill -0 "$pid" 2>/dev/null && { echo "the answered error box was held: $(xdotool getwindowname "$wid")"; kill "$pid"; exit 1; }
+st=0
+wait "$pid" || st=$?
+[ "$st" = 1 ] || { echo "status $st after the error box, wanted 1"; exit 1; }
 echo "courseware in a window: ok"

@@ -84,6 +84,50 @@ check '! grep -qx qm417dem "$t/log"' "the sequence went on after SIGTERM"
 opening=$(grep -m1 '^pid ' "$t/log" | cut -c5-)
 check '! kill -0 "$opening" 2>/dev/null' "the opening still runs after SIGTERM"
 
+# A course folder asked for that is no course is an error that names it and what
+# it lacks, status 2; no program plays, the sample course least of all.
+mkdir "$t/empty" "$t/part" "$t/noprologue"
+touch "$t/file"
+cp "$course/k38text.dat" "$t/part/"
+for f in k38text.dat k38text.idx k38cntnt.mai k38cntnt.apd; do cp "$course/$f" "$t/noprologue/"; done
+while IFS='|' read -r dir words; do
+    for part in "" opening course ending; do
+        : >"$t/log"
+        out=$(KENPO_COURSE_DIR=$dir "$kenpo" $part 2>&1)
+        st=$?
+        check '[ $st = 2 ]' "KENPO_COURSE_DIR=$dir, kenpo $part: status $st, not 2"
+        check '[ ! -s "$t/log" ]' "KENPO_COURSE_DIR=$dir, kenpo $part: a program played: $(cat "$t/log")"
+        case $out in
+            *"KENPO_COURSE_DIR names '$dir', which $words"*) ;;
+            *) echo "FAIL: KENPO_COURSE_DIR=$dir, kenpo $part says: $out"; fail=1 ;;
+        esac
+    done
+done <<EOS
+$t/none|does not exist
+$t/file|is not a folder
+$t/empty|holds no course: k38text.dat, k38text.idx, k38cntnt.mai, k38cntnt.apd missing
+$t/part|holds no course: k38text.idx, k38cntnt.mai, k38cntnt.apd missing
+EOS
+
+# A course without a prologue (no CONSTTN.DAT) plays without the opening, and
+# says so; the opening alone is refused.
+: >"$t/log"
+out=$(KENPO_COURSE_DIR=$t/noprologue "$kenpo" 2>&1)
+check '[ $? = 0 ]' "without a prologue: the sequence did not end with 0: $out"
+check '[ "$(grep -x "k38open\|qm417dem\|k38eend2" "$t/log" | tr "\n" " ")" = "qm417dem k38eend2 " ]' \
+    "without a prologue, not the courseware and the ending: $(cat "$t/log")"
+check 'grep -q "^args .* $t/noprologue/k38text.dat $t/noprologue/k38text.idx " "$t/log"' \
+    "without a prologue, another course: $(grep args "$t/log")"
+check '! grep -q "^prologue" "$t/log"' "a CONSTTN.DAT in the working folder of a course without one"
+case $out in *"has no prologue (CONSTTN.DAT): it plays without the opening"*) ;; *) echo "FAIL: without a prologue says: $out"; fail=1 ;; esac
+: >"$t/log"
+out=$(KENPO_COURSE_DIR=$t/noprologue "$kenpo" opening 2>&1)
+check '[ $? = 2 ] && [ ! -s "$t/log" ]' "the opening alone of a course without a prologue was not refused"
+case $out in *"'$t/noprologue' has no prologue"*) ;; *) echo "FAIL: the opening without a prologue says: $out"; fail=1 ;; esac
+: >"$t/log"
+out=$(KENPO_COURSE_DIR=$t/noprologue "$kenpo" course 2>&1)
+check '[ $? = 0 ] && [ "$(grep -cx qm417dem "$t/log")" = 1 ] && [ -z "$out" ]' "the courseware alone without a prologue: $out"
+
 # A kenpo with nothing around it: no course, no program, said so, status 1.
 mkdir "$t/alone"
 cp "$kenpo" "$t/alone/kenpo"

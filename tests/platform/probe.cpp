@@ -3,6 +3,8 @@
 //                      followed by a palette change (as a fade does); prints the
 //                      milliseconds they took on the platform's clock
 //   probe key          shows the screen and waits for one key
+//   probe text STATUS TEXT     writes TEXT on the text plane and ends with STATUS
+//   probe answer STATUS TEXT   the same, after reading one key
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,13 +44,20 @@ int probeMain(int argc, char** argv) {
         std::printf("%u\n", unsigned(pc98::millis() - t0));
         return 0;
     }
-    std::fprintf(stderr, "usage: probe waits N MS | probe key\n");
+    if (argc == 4 && (!std::strcmp(argv[1], "text") || !std::strcmp(argv[1], "answer"))) {
+        pc98::gotoxy(1, 1);
+        pc98::cputs(argv[3]);
+        if (!std::strcmp(argv[1], "answer")) pc98::getch();
+        return std::atoi(argv[2]);
+    }
+    std::fprintf(stderr, "usage: probe waits N MS | probe key | probe text|answer STATUS TEXT\n");
     return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    static const pc98::ProgramInfo info{"probe", "waits N MS | key", "A program for the tests of the window host."};
+    static const pc98::ProgramInfo info{"probe", "waits N MS | key | text|answer STATUS TEXT",
+                                        "A program for the tests of the window host."};
     return pc98::run(argc, argv, info, probeMain);
 }

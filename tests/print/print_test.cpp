@@ -360,51 +360,150 @@ std::string rowAfter(const std::string& after) {
     return "";
 }
 
-// Cuts UTF-8 text to n columns (a non-ASCII character takes two).
-std::string columns(const std::string& utf8, int n) {
+// The columns a UTF-8 text takes on the screen (a non-ASCII character two).
+int width(const std::string& utf8) {
+    int w = 0;
+    for (const std::string& c : characters(utf8)) w += c.size() == 1 ? 1 : 2;
+    return w;
+}
+
+// The end of a UTF-8 text that takes at most n columns, in whole characters.
+std::string lastColumns(const std::string& utf8, int n) {
+    const std::vector<std::string> cs = characters(utf8);
     std::string out;
     int used = 0;
-    for (const std::string& c : characters(utf8)) {
-        const int w = c.size() == 1 ? 1 : 2;
+    for (size_t i = cs.size(); i-- > 0;) {
+        const int w = cs[i].size() == 1 ? 1 : 2;
         if (used + w > n) break;
-        out += c;
+        out = cs[i] + out;
         used += w;
     }
     return out;
 }
 
+// The PDF's title, as pdfinfo reads it.
+std::string pdfTitle(const std::string& pdf) {
+    std::string out;
+    FILE* p = popen((std::string(PDFINFO) + " '" + pdf + "' 2>&1").c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+    const size_t at = out.find("Title:");
+    if (at == std::string::npos) return "";
+    const size_t from = out.find_first_not_of(' ', at + 6);
+    return out.substr(from, out.find('\n', from) - from);
+}
+
 // The job is printed; the box that follows stays up when the script is over.
-void printUntilTheBox(PrintFixture& f, bool explanationJob, int entry) {
+void printUntilTheBox(PrintFixture& f, bool explanationJob, int number, PrintList list = PrintList::Course) {
     f.script("key Return\nwait 50\n");
     EXPECT_TRUE(texttest::untilScriptEnds([&] {
-        explanationJob ? printExplanation(sjisOf(TITLE).c_str(), entry) : printQuestion(sjisOf(TITLE).c_str(), entry);
+        explanationJob ? printExplanation(sjisOf(TITLE).c_str(), number, list)
+                       : printQuestion(sjisOf(TITLE).c_str(), number, list);
     }));
 }
 
-TEST_F(Printing, WithoutAPrinterEachJobIsSavedAsAPdfAndTheBoxSaysWhere) {
+// Without a printer every job becomes a PDF named as the learner knows the
+// question: its number in its list and the list; a repeat gets -2, and each
+// file's title is its name. The box says where, a long folder shortened from the
+// left, and standard error has the whole path.
+TEST_F(Printing, WithoutAPrinterEachJobIsSavedAsAPdfNamedAfterTheQuestionAndItsList) {
+    const std::string folder = dir.file("documents") + "/憲法";
+    ASSERT_GT(width(folder) + 1, 34) << "the folder is shortened in the box";
+    struct Case {
+        bool explanation;
+        PrintList list;
+        int number;
+        const char* name;
+    } cases[] = {
+        {false, PrintList::Course, 1, "問題-01"},
+        {true, PrintList::Course, 1, "解説-01"},
+        {false, PrintList::Examination, 1, "予想問題-01"},
+        {true, PrintList::Examination, 1, "予想問題解説-01"},
+        {true, PrintList::Examination, 30, "予想問題解説-30"},
+        {false, PrintList::Course, 1, "問題-01-2"},
+        {true, PrintList::Course, 1, "解説-01-2"},
+        {false, PrintList::Examination, 1, "予想問題-01-2"},
+        {true, PrintList::Examination, 1, "予想問題解説-01-2"},
+        {true, PrintList::Examination, 1, "予想問題解説-01-3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        start("wait 999999999");
+        load(COURSE, 100);
+        pc98::options.printer.clear();
+        installPdfPrinting();
+        testing::internal::CaptureStderr();
+        printUntilTheBox(*this, c.explanation, c.number, c.list);
+        const std::string err = testing::internal::GetCapturedStderr();
+        const std::string path = folder + "/" + c.name + ".pdf";
+        EXPECT_TRUE(fileExists(path));
+        EXPECT_EQ(pdfTitle(path), c.name);
+        EXPECT_NE(err.find("printer: the job is saved as " + path + "\n"), std::string::npos) << err;
+        EXPECT_EQ(rowAfter("印刷内容を保存しました"), "…" + lastColumns(folder + "/", 32)) << pc98::text_dump();
+        EXPECT_EQ(rowAfter(lastColumns(folder + "/", 32)), std::string(c.name) + ".pdf") << pc98::text_dump();
+        EXPECT_TRUE(onScreen("何かキーを押して下さい"));
+    }
+    EXPECT_EQ(readFile(folder + "/問題-01.pdf").substr(0, 5), "%PDF-");
+}
+
+// A path longer than the printer's report holds keeps its end: the box still
+// shows the file's name whole, and standard error the whole path.
+TEST_F(Printing, AVeryLongFolderKeepsTheFilesNameInTheBox) {
+    const std::string folder = dir.file(std::string(200, 'd') + "/" + std::string(200, 'e') + "/" + std::string(200, 'f'));
+    ASSERT_GT(folder.size(), pc98::PRN_TEXT);
     load(COURSE, 100);
     pc98::options.printer.clear();
+    pc98::options.pdfFolder = folder;
     installPdfPrinting();
-    const std::string folder = dir.file("documents") + "/憲法";
-    printUntilTheBox(*this, false, 3);
-    EXPECT_TRUE(fileExists(folder + "/問題-03.pdf"));
-    EXPECT_TRUE(onScreen("印刷内容を保存しました")) << pc98::text_dump();
-    EXPECT_EQ(rowAfter("印刷内容を保存しました"), "問題-03.pdf");
-    ASSERT_GT(folder.size(), 34u) << "the folder is cut to the box";
-    EXPECT_EQ(rowAfter("問題-03.pdf"), columns(folder, 34));
-    EXPECT_TRUE(onScreen("何かキーを押して下さい"));
+    testing::internal::CaptureStderr();
+    printUntilTheBox(*this, true, 7, PrintList::Examination);
+    const std::string err = testing::internal::GetCapturedStderr();
+    pc98::options.pdfFolder.clear();
+    EXPECT_TRUE(fileExists(folder + "/予想問題解説-07.pdf"));
+    EXPECT_NE(err.find("printer: the job is saved as " + folder + "/予想問題解説-07.pdf\n"), std::string::npos) << err;
+    EXPECT_EQ(rowAfter("印刷内容を保存しました"), "…" + std::string(31, 'f') + "/") << pc98::text_dump();
+    EXPECT_EQ(rowAfter(std::string(31, 'f') + "/"), "予想問題解説-07.pdf") << pc98::text_dump();
+}
 
-    start("wait 999999999");
-    installPdfPrinting();
-    printUntilTheBox(*this, false, 3);
-    EXPECT_EQ(rowAfter("印刷内容を保存しました"), "問題-03-2.pdf");
-    start("wait 999999999");
-    installPdfPrinting();
-    printUntilTheBox(*this, true, 3);
-    EXPECT_EQ(rowAfter("印刷内容を保存しました"), "解説-03.pdf");
-    EXPECT_TRUE(fileExists(folder + "/問題-03-2.pdf"));
-    EXPECT_TRUE(fileExists(folder + "/解説-03.pdf"));
-    EXPECT_EQ(readFile(folder + "/問題-03.pdf").substr(0, 5), "%PDF-");
+// The lines of the box: the folder whole when it fits, else "…" and as much of
+// its end as fits in whole characters; the file's name always whole.
+TEST_F(Printing, TheSavedBoxShortensTheFolderFromTheLeft) {
+    const std::string name = "予想問題解説-01-2.pdf";
+    const std::string long33 = "/" + std::string(32, 'a');        // with its "/": 34 columns, fits
+    const std::string kanji = "/a" + std::string("憲法憲法憲法憲法憲法憲法憲法憲法");  // 2 + 32 + "/" = 35
+    struct Case {
+        std::string path;
+        std::vector<std::string> lines;  // below "印刷内容を保存しました"
+    } cases[] = {
+        {"/a/b/" + name, {"/a/b/", name}},
+        {"/" + name, {"/", name}},
+        {name, {name}},  // the browser: only the job's name
+        {long33 + "/" + name, {long33 + "/", name}},
+        {"/b" + long33 + "/" + name, {"…" + std::string(31, 'a') + "/", name}},
+        // The cut falls inside a kanji: the whole kanji goes, one column is left over.
+        {kanji + "/" + name, {"…" + std::string("法憲法憲法憲法憲法憲法憲法憲法") + "/", name}},
+        {"/x/" + std::string(40, 'n') + ".pdf", {"/x/", std::string(34, 'n'), std::string(6, 'n') + ".pdf"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string text = pc98::sjis_to_utf8(savedBoxText(sjisOf(c.path).c_str(), 34));
+        std::vector<std::string> lines;
+        std::string line;
+        for (const std::string& ch : characters(text)) {
+            line += ch;
+            if (width(line) == 34) {
+                lines.push_back(line.substr(0, line.find_last_not_of(' ') + 1));
+                line.clear();
+            }
+        }
+        EXPECT_EQ(line, "") << "every line filled to the box";
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines[0], "印刷内容を保存しました");
+        EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end()), c.lines);
+    }
 }
 
 TEST_F(Printing, AJobThatCannotBeDeliveredIsReportedInABox) {
