@@ -101,8 +101,7 @@ compare "fuzz/cmdline.dict" names <"$t/dict"
 mkdir "$t/bin" "$t/course" "$t/user"
 printf '#!/bin/sh\nprintf "%%s\\n" "$@" >"%s/args"\n' "$t" >"$t/bin/k38open"
 chmod +x "$t/bin/k38open"
-: >"$t/course/k38text.dat"
-: >"$t/course/CONSTTN.DAT"
+for f in k38text.dat k38text.idx k38cntnt.mai k38cntnt.apd CONSTTN.DAT; do : >"$t/course/$f"; done
 for name in "${names[@]}"; do
     args=("$name")
     [ -n "${value[$name]}" ] && args+=(v1)
