@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "pc98.h"
+#include "sjis/sjis.h"
 #include "ui/boxes.h"
 #include "ui/buttons.h"
 #include "ui/cursor.h"
@@ -29,8 +30,6 @@ IdleHook originalIdle = nullptr;
 bool idleTouched = false;
 
 void doNothing() {}
-
-bool leadByte(int b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
 }  // namespace
 
@@ -58,7 +57,7 @@ KeyCode getKey(char* buffer, InputState& state) {
     runIdleHook();
     if (kbhit()) {
         const int b = getch() & 0xFF;
-        if (leadByte(b)) {
+        if (isLead(uint8_t(b))) {
             buffer[0] = char(b);
             buffer[1] = char(getch());
             buffer[2] = 0;
