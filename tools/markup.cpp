@@ -143,8 +143,7 @@ bool plainToSjis(std::string_view text, std::string& sjis, std::string& error) {
     }
     if (!utf8ToSjis(text, sjis, &bad)) {
         const char32_t cp = codePointAt(text, bad);
-        size_t n = 1;
-        while (bad + n < text.size() && (static_cast<unsigned char>(text[bad + n]) & 0xC0) == 0x80) ++n;
+        const size_t n = static_cast<size_t>(utf8Length(static_cast<uint8_t>(text[bad])));  // the text is UTF-8
         error = "character " + codePointName(cp) + " \"" + std::string(text.substr(bad, n)) + "\" has no Shift-JIS form";
         return false;
     }
