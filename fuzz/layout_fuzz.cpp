@@ -24,6 +24,7 @@
 #include "text/printpage.h"
 #include "text/textwindow.h"
 #include "machine.h"
+#include "sjis/sjis.h"
 #include "toolkit_start.h"
 
 namespace {
@@ -32,8 +33,6 @@ namespace {
     std::fprintf(stderr, "layout: %s\n", what.c_str());
     __builtin_trap();
 }
-
-bool isLead(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
 // An index that sends key 100 to block 0 and key 101 to block 1.
 std::vector<uint8_t> twoKeys() {

@@ -10,6 +10,7 @@
 
 #include "host.h"
 #include "machine.h"
+#include "sjis/sjis.h"
 
 namespace pc98 {
 
@@ -29,7 +30,7 @@ void putText(char (&out)[PRN_TEXT], const std::string& host) {
     const std::string s = utf8_to_sjis(host);
     size_t n = 0;
     while (n < s.size()) {
-        const size_t len = is_lead_byte(uint8_t(s[n])) && n + 1 < s.size() ? 2 : 1;
+        const size_t len = isLead(uint8_t(s[n])) && n + 1 < s.size() ? 2 : 1;
         if (n + len > PRN_TEXT - 1) break;
         n += len;
     }
