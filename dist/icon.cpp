@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "graphics.h"
+#include "headless.h"
 #include "host.h"
 #include "pc98.h"
+#include "snapshot.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 #include "ending.h"
-#include "host.h"
+#include "run.h"
 
 static int endingMain(int, char**) { return runEnding(); }
 

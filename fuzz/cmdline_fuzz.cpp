@@ -16,7 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "host.h"
+#include "options.h"
+#include "run.h"
 
 namespace {
 

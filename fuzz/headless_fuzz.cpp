@@ -9,8 +9,11 @@
 #include <cstring>
 #include <string>
 
+#include "headless.h"
 #include "host.h"
+#include "inject.h"
 #include "machine.h"
+#include "options.h"
 
 namespace {
 

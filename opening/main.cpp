@@ -1,5 +1,5 @@
-#include "host.h"
 #include "opening.h"
+#include "run.h"
 
 static int openingMain(int, char**) { return runOpening(); }
 

@@ -14,6 +14,8 @@
 #include <cstring>
 #include <sstream>
 
+#include "options.h"
+
 namespace pc98 {
 
 namespace {

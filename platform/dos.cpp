@@ -15,6 +15,7 @@
 
 #include "host.h"
 #include "machine.h"
+#include "options.h"
 
 namespace pc98 {
 

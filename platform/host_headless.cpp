@@ -5,8 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "headless.h"
 #include "host.h"
+#include "inject.h"
+#include "keys.h"
 #include "machine.h"
+#include "options.h"
+#include "snapshot.h"
 
 namespace pc98 {
 

@@ -14,7 +14,11 @@
 
 #include "config.h"
 #include "host.h"
+#include "host_sdl.h"
+#include "inject.h"
 #include "machine.h"
+#include "options.h"
+#include "snapshot.h"
 
 namespace pc98 {
 

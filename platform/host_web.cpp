@@ -16,7 +16,10 @@
 
 #include "config.h"
 #include "host.h"
+#include "host_web.h"
+#include "inject.h"
 #include "machine.h"
+#include "options.h"
 
 // The page's side (window.kenpoHost of web/page.js).
 EM_JS(void, web_draw, (const uint8_t* rgba), {
@@ -212,13 +215,6 @@ bool running = false;  // between the host's installation and the program's end
 void inputArrived() { web.lastActivity = nowMs(); }
 
 }  // namespace
-
-// No PNG snapshots in the browser: the canvas is the picture.
-bool write_png(const std::string&, const uint32_t*, int, int) { return false; }
-bool write_snapshot(const std::string&, const std::string&, std::string* why) {
-    if (why) *why = "no snapshots in the browser";
-    return false;
-}
 
 // The page reads no configuration file.
 std::string config_path() { return ""; }

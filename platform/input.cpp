@@ -4,6 +4,7 @@
 #include <deque>
 
 #include "host.h"
+#include "inject.h"
 #include "machine.h"
 
 namespace pc98 {

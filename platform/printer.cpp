@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "host.h"
 #include "machine.h"
+#include "options.h"
 #include "sjis/sjis.h"
 
 namespace pc98 {

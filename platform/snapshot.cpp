@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "host.h"
 #include "machine.h"
+#include "snapshot.h"
 
 namespace pc98 {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "host.h"
+#include "options.h"
 #include "pc98.h"
 #include "text/printpage.h"
 #include "text/printpdf.h"

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "headless.h"
 #include "host.h"
 #include "machine.h"
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "host.h"
+#include "options.h"
 #include "pc98.h"
 #include "text/print.h"
 #include "text/printpage.h"

@@ -11,7 +11,6 @@
 
 #include "content/keyindex.h"
 #include "content/textdb.h"
-#include "host.h"
 #include "machine.h"
 #include "source.h"
 #include "text/layout.h"

@@ -4,7 +4,6 @@
 #include <benchmark/benchmark.h>
 
 #include "graphics.h"
-#include "host.h"
 #include "machine.h"
 #include "ui/input.h"
 #include "ui/mouse.h"

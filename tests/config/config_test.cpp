@@ -13,6 +13,7 @@
 #include <SDL_keycode.h>
 
 #include "config.h"
+#include "options.h"
 
 using namespace pc98;
 

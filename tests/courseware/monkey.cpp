@@ -25,8 +25,11 @@
 
 #include "course.h"
 #include "host.h"
+#include "inject.h"
 #include "machine.h"
+#include "options.h"
 #include "pc98.h"
+#include "run.h"
 #include "ui/mouse.h"
 #include "ui/windows.h"
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ending.h"
+#include "headless.h"
 #include "host.h"
 #include "machine.h"
 

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <vector>
 
-#include "host.h"
 #include "machine.h"
 #include "screen_util.h"
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "headless.h"
 #include "host.h"
 #include "machine.h"
 

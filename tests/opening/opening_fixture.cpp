@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "host.h"
+#include "inject.h"
 #include "machine.h"
 
 TestHost testHost;

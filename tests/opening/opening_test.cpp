@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "graphics.h"
-#include "host.h"
+#include "inject.h"
 #include "machine.h"
 #include "opening.h"
 #include "opening_fixture.h"

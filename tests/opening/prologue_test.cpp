@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "host.h"
 #include "machine.h"
 #include "opening.h"
 #include "opening_fixture.h"

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "headless.h"
 #include "host.h"
+#include "keys.h"
 #include "machine.h"
 
 using namespace pc98;

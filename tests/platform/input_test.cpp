@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "headless.h"
 #include "host.h"
+#include "inject.h"
 #include "machine.h"
 
 using namespace pc98;

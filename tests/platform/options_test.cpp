@@ -3,7 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "host.h"
+#include "options.h"
+#include "run.h"
 
 using namespace pc98;
 

@@ -8,6 +8,7 @@
 
 #include "host.h"
 #include "machine.h"
+#include "options.h"
 
 using namespace pc98;
 

@@ -9,7 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host.h"
+#include "pc98.h"
+#include "run.h"
 
 namespace {
 

@@ -9,8 +9,11 @@
 #include <fstream>
 #include <string>
 
+#include "headless.h"
 #include "host.h"
 #include "machine.h"
+#include "options.h"
+#include "snapshot.h"
 
 using namespace pc98;
 

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "headless.h"
 #include "host.h"
 #include "machine.h"
+#include "snapshot.h"
 
 using namespace pc98;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "headless.h"
 #include "host.h"
 #include "machine.h"
 

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "host.h"
 #include "machine.h"
+#include "options.h"
 
 namespace printtest {
 

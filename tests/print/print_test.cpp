@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "host.h"
 #include "machine.h"
+#include "options.h"
 #include "pc98.h"
 #include "print_fixture.h"
 #include "text/printpage.h"

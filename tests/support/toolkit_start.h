@@ -3,6 +3,7 @@
 #pragma once
 #include <string>
 
+#include "headless.h"
 #include "host.h"
 #include "machine.h"
 #include "ui/boxes.h"

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "host.h"
 #include "machine.h"
 #include "sjis_literal.h"
 #include "toolkit_start.h"

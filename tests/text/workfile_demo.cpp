@@ -10,8 +10,9 @@
 
 #include "content/keyindex.h"
 #include "content/textdb.h"
-#include "host.h"
+#include "options.h"
 #include "pc98.h"
+#include "run.h"
 #include "text/layout.h"
 #include "text/scroll.h"
 #include "text/textwindow.h"

@@ -9,8 +9,8 @@
 #include <cstdio>
 
 #include "graphics.h"
-#include "host.h"
 #include "pc98.h"
+#include "run.h"
 #include "ui/boxes.h"
 #include "ui/buttons.h"
 #include "ui/hooks.h"

@@ -11,7 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "host.h"
+#include "headless.h"
+#include "inject.h"
 #include "machine.h"
 #include "ui/boxes.h"
 #include "ui/buttons.h"

@@ -14,7 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "host.h"
+#include "pc98.h"
+#include "run.h"
 #include "sjis/sjis.h"
 
 namespace {
