@@ -157,8 +157,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const int capacity = width + 1;
     for (int32_t n = 0; n <= w.lastLine; ++n) {
-        readtwork(n, w);
-        checkLine(layoutState.line, capacity, n);
+        LayoutLine line;
+        readtwork(n, w, line);
+        checkLine(line, capacity, n);
     }
     // Drawn on a blank screen, the rows stay inside the window's rows and columns
     // (a closing mark may hang two columns past its right edge).

@@ -122,8 +122,9 @@ Line fromLayout(const LayoutLine& l) {
 std::vector<Line> TextFixture::lines(TextWindow& w) {
     std::vector<Line> out;
     for (int32_t i = 0; i <= w.lastLine; ++i) {
-        readtwork(i, w);
-        out.push_back(fromLayout(layoutState.line));
+        LayoutLine line;
+        readtwork(i, w, line);
+        out.push_back(fromLayout(line));
     }
     return out;
 }

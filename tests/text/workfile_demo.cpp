@@ -57,7 +57,8 @@ int demoMain(int argc, char** argv) {
     setKeyEnable(0, AllKeys, input);
     setKeyEnable(1, KeyCode::Return, input);
     runTextWindow(tut);
-    if (fatal) readtwork(tut.lastLine + 1000, tut);
+    LayoutLine line;
+    if (fatal) readtwork(tut.lastLine + 1000, tut, line);
     closeAll();
     return 0;
 }

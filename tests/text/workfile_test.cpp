@@ -122,9 +122,10 @@ TEST_F(WorkFiles, ReadingARecordThatWasNeverWrittenIsAFatalReport) {
     TextWindow& w = window("txtut", 5, 3, 78, 23, 44, 0, 2);
     ASSERT_EQ(loadText(100, w), 0);
     script("key Return");
-    EXPECT_EXIT(readtwork(5, w), ::testing::ExitedWithCode(1), "Error: fread in readtwork");
-    EXPECT_EXIT(readtwork(-1, w), ::testing::ExitedWithCode(1), "Error: fseek in readtwork");
-    EXPECT_EXIT(readtwork(30000000, w), ::testing::ExitedWithCode(1), "Error: fseek in readtwork");
+    LayoutLine line;
+    EXPECT_EXIT(readtwork(5, w, line), ::testing::ExitedWithCode(1), "Error: fread in readtwork");
+    EXPECT_EXIT(readtwork(-1, w, line), ::testing::ExitedWithCode(1), "Error: fseek in readtwork");
+    EXPECT_EXIT(readtwork(30000000, w, line), ::testing::ExitedWithCode(1), "Error: fseek in readtwork");
 }
 
 // The demonstration program in a directory that holds the learner's "txq".
