@@ -1,8 +1,8 @@
-#include "failure.h"
+#include "content/failure.h"
 
 #include <cstdio>
 
-#include "pc98.h"
+#include "platform/pc98.h"
 
 namespace {
 FailureReporter installedReporter = nullptr;

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "fileaccess.h"
+#include "content/fileaccess.h"
 
 struct Settings {
     int16_t clickSpeed = 0;

@@ -1,10 +1,10 @@
 // The explanation frame of the three kinds and the explanation screen of the
 // course.
-#include "course.h"
-#include "pc98.h"
+#include "courseware/course.h"
+#include "platform/pc98.h"
 #include "text/scroll.h"
 #include "text/textwindow.h"
-#include "texts.h"
+#include "courseware/texts.h"
 #include "ui/buttons.h"
 #include "ui/mouse.h"
 

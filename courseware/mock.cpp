@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "content/contentfile.h"
-#include "course.h"
-#include "pc98.h"
+#include "courseware/course.h"
+#include "platform/pc98.h"
 #include "text/scroll.h"
-#include "texts.h"
+#include "courseware/texts.h"
 #include "ui/boxes.h"
 #include "ui/buttons.h"
 #include "ui/cursor.h"

@@ -2,8 +2,8 @@
 // answered again (nothing of the examination changes), and its explanation;
 // and the table of contents of all predicted questions with their explanations.
 #include "content/contentfile.h"
-#include "course.h"
-#include "pc98.h"
+#include "courseware/course.h"
+#include "platform/pc98.h"
 #include "text/scroll.h"
 
 namespace {

@@ -2,11 +2,11 @@
 // timing of a frame, the idle routine, help, the way back to the course.
 #include "content/contentfile.h"
 #include "content/textdb.h"
-#include "course.h"
+#include "courseware/course.h"
 #include "help/help.h"
 #include "text/print.h"
 #include "text/scroll.h"
-#include "texts.h"
+#include "courseware/texts.h"
 #include "ui/boxes.h"
 #include "ui/buttons.h"
 #include "ui/cursor.h"

@@ -18,13 +18,13 @@
 
 #include "content/keyindex.h"
 #include "content/textdb.h"
-#include "fuzz_common.h"
+#include "fuzz/fuzz_common.h"
 #include "text/layout.h"
 #include "text/print.h"
 #include "text/printpage.h"
 #include "text/textwindow.h"
-#include "machine.h"
-#include "toolkit_start.h"
+#include "platform/machine.h"
+#include "tests/support/toolkit_start.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The configuration file's reader: the path, the lines, each setting's value.
-#include "config.h"
-#include "names.h"
+#include "platform/config.h"
+#include "platform/names.h"
 
 #include <SDL_keyboard.h>
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "host.h"
-#include "machine.h"
+#include "platform/host.h"
+#include "platform/machine.h"
 
 namespace pc98 {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "pc98.h"
+#include "platform/pc98.h"
 
 namespace pc98 {
 

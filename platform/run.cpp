@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "config.h"
-#include "host.h"
-#include "kenpo_version.h"
-#include "machine.h"
-#include "names.h"
-#include "options_table.h"
+#include "platform/config.h"
+#include "platform/host.h"
+#include "generated/kenpo_version.h"
+#include "platform/machine.h"
+#include "platform/names.h"
+#include "generated/options_table.h"
 
 namespace pc98 {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "machine.h"
+#include "platform/machine.h"
 
 namespace pc98 {
 

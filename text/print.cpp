@@ -7,7 +7,7 @@
 #include <string>
 
 #include "content/textdb.h"
-#include "pc98.h"
+#include "platform/pc98.h"
 #include "text/linebreak.h"
 #include "text/printpage.h"
 #include "ui/boxes.h"

@@ -1,9 +1,9 @@
-#include "markup.h"
+#include "tools/markup.h"
 
 #include <cstdio>
 
-#include "sjis.h"
-#include "textdb.h"
+#include "tools/sjis.h"
+#include "content/textdb.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "sjis.h"
+#include "tools/sjis.h"
 
 #include <cerrno>
 #include <cstdio>

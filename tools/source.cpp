@@ -1,4 +1,4 @@
-#include "source.h"
+#include "tools/source.h"
 
 #include <algorithm>
 #include <cctype>
@@ -11,10 +11,10 @@
 #include <sstream>
 #include <string_view>
 
-#include "contentfile.h"
-#include "markup.h"
-#include "names.h"
-#include "sjis.h"
+#include "content/contentfile.h"
+#include "tools/markup.h"
+#include "platform/names.h"
+#include "tools/sjis.h"
 
 namespace {
 

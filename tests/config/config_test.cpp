@@ -12,7 +12,7 @@
 
 #include <SDL_keycode.h>
 
-#include "config.h"
+#include "platform/config.h"
 
 using namespace pc98;
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "content/textdb.h"
-#include "text_fixture.h"
+#include "tests/text/text_fixture.h"
 #include "ui/input.h"
 
 using namespace texttest;

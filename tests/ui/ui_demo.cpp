@@ -8,9 +8,9 @@
 // demo.script) to get snapshots of each stage.
 #include <cstdio>
 
-#include "graphics.h"
-#include "host.h"
-#include "pc98.h"
+#include "graphics/graphics.h"
+#include "platform/host.h"
+#include "platform/pc98.h"
 #include "ui/boxes.h"
 #include "ui/buttons.h"
 #include "ui/hooks.h"
