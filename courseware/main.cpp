@@ -1,5 +1,5 @@
-#include "course.h"
-#include "host.h"
+#include "courseware/course.h"
+#include "platform/host.h"
 
 static int coursewareMain(int argc, char** argv) {
     if (startUp(argc, argv) != 0) return 2;

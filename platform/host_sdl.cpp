@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "config.h"
-#include "host.h"
-#include "machine.h"
+#include "platform/config.h"
+#include "platform/host.h"
+#include "platform/machine.h"
 
 namespace pc98 {
 

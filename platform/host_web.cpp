@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "config.h"
-#include "host.h"
-#include "machine.h"
+#include "platform/config.h"
+#include "platform/host.h"
+#include "platform/machine.h"
 
 // The page's side (window.kenpoHost of web/page.js).
 EM_JS(void, web_draw, (const uint8_t* rgba), {

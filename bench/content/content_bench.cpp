@@ -11,9 +11,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "keyindex.h"
-#include "source.h"
-#include "writer.h"
+#include "content/keyindex.h"
+#include "tools/source.h"
+#include "tools/writer.h"
 
 namespace {
 
