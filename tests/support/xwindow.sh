@@ -30,3 +30,38 @@ focus_window() {
         sleep 0.05
     done
 }
+
+# await_screen DIR TEXT [SECONDS]: takes snapshots with F12 (the window host's,
+# into DIR, the --snap-dir of the program in front) until one's text plane shows
+# TEXT, for up to SECONDS (default 30); otherwise says what the last one showed.
+# A key sent once the screen is there reaches the screen it is meant for, however
+# long the program took to get there.
+await_screen() {
+    local dir=$1 text=$2 seconds=${3:-30} end f n
+    end=$(( $(date +%s%N) + seconds * 1000000000 ))
+    while :; do
+        n=$(ls "$dir" 2>/dev/null | grep -c '\.png$') || true
+        f=$(printf '%s/snap-%04d.txt' "$dir" $((n + 1)))
+        xdotool key F12 >/dev/null 2>&1 || true
+        while [ ! -s "$f" ] && [ "$(date +%s%N)" -lt "$end" ]; do sleep 0.05; done
+        sleep 0.05  # the file is written at once, but may be read as it is
+        grep -q -- "$text" "$f" 2>/dev/null && return 0
+        if [ "$(date +%s%N)" -ge "$end" ]; then
+            echo "no '$text' on the screen in $seconds s; the last snapshot showed:"
+            head -25 "$f" 2>/dev/null
+            return 1
+        fi
+        sleep 0.2
+    done
+}
+
+# await_gone PID SECONDS: waits up to SECONDS for the process to end; false if it
+# still runs.
+await_gone() {
+    local pid=$1 end
+    end=$(( $(date +%s%N) + $2 * 1000000000 ))
+    while kill -0 "$pid" 2>/dev/null; do
+        [ "$(date +%s%N)" -lt "$end" ] || return 1
+        sleep 0.05
+    done
+}
