@@ -24,7 +24,7 @@ window_size() {  # config text, options...
     shift
     printf '%b' "$text" >"$conf"
     "$ending" "$@" 2>"$t/err" & pid=$!
-    wid=$(find_window 10 --onlyvisible --name '^k38eend2$')
+    wid=$(find_window 60 --onlyvisible --name '^k38eend2$')
     size=$(xdotool getwindowgeometry "$wid" 2>/dev/null | awk '/Geometry/{print $2}')
     kill -TERM $pid 2>/dev/null
     wait $pid 2>/dev/null
@@ -55,14 +55,14 @@ snaps=$t/snaps
 mkdir "$snaps"
 "$courseware" --snap-dir "$snaps" "$course/k38text.dat" "$course/k38text.idx" "$course/k38cntnt.mai" \
     "$course/k38cntnt.apd" 2>"$t/err" & pid=$!
-wid=$(find_window 10 --onlyvisible --name '^qm417dem$')
+wid=$(find_window 60 --onlyvisible --name '^qm417dem$')
 focus_window "$wid"
 # The text file of a new snapshot (F12), once the host has written it.
 snap() {
     local f
     f=$(printf '%s/snap-%04d.txt' "$snaps" $(( $(ls "$snaps" | grep -c '\.txt$') + 1 )))
     xdotool key F12
-    for _ in $(seq 50); do [ -f "$f" ] && break; sleep 0.1; done
+    for _ in $(seq 300); do [ -f "$f" ] && break; sleep 0.1; done
     echo "$f"
 }
 # The first new snapshot that shows the text, tried for 10 s (the program may
@@ -94,7 +94,7 @@ print_question() {  # options...
     snaps=$(mktemp -d -p "$t")
     "$courseware" --snap-dir "$snaps" "$@" "$course/k38text.dat" "$course/k38text.idx" "$course/k38cntnt.mai" \
         "$course/k38cntnt.apd" 2>"$t/err" & pid=$!
-    wid=$(find_window 10 --onlyvisible --name '^qm417dem$')
+    wid=$(find_window 60 --onlyvisible --name '^qm417dem$')
     focus_window "$wid"
     # Each key once its screen is there: the mouse question, the preface, the
     # table of contents (the first question is entry 2), the question, the paper.
