@@ -31,7 +31,7 @@ struct Sdl {
     uint64_t lastPresent = 0;
     uint64_t nextPoll = 0;
     uint64_t lastPump = 0;
-    WaitChain waits;
+    WaitChain waits;  // times the program's waits (waits.h)
     uint64_t start = 0;
     SDL_AudioDeviceID audio = 0;
     std::string title;

@@ -57,7 +57,7 @@ struct Web {
     uint64_t lastPresent = 0;
     uint64_t lastYield = 0;
     uint64_t nextPoll = 0;
-    WaitChain waits;
+    WaitChain waits;  // times the program's waits (waits.h)
     uint64_t lastActivity = 0;  // the last input, or the last poll that found the picture changed
     uint32_t lastChanges = 0;
 } web;
