@@ -1,5 +1,5 @@
-#include "course.h"
-#include "run.h"
+#include "courseware/course.h"
+#include "platform/run.h"
 
 static int coursewareMain(int argc, char** argv) {
     if (startUp(argc, argv) != 0) return 2;

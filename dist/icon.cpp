@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "graphics.h"
-#include "headless.h"
-#include "host.h"
-#include "pc98.h"
-#include "snapshot.h"
+#include "graphics/graphics.h"
+#include "platform/headless.h"
+#include "platform/host.h"
+#include "platform/pc98.h"
+#include "platform/snapshot.h"
 
 namespace {
 

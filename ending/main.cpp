@@ -1,5 +1,5 @@
-#include "ending.h"
-#include "run.h"
+#include "ending/ending.h"
+#include "platform/run.h"
 
 static int endingMain(int, char**) { return runEnding(); }
 

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "options.h"
-#include "run.h"
+#include "platform/options.h"
+#include "platform/run.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <cstring>
 #include <string>
 
-#include "headless.h"
-#include "host.h"
-#include "inject.h"
-#include "machine.h"
-#include "options.h"
+#include "platform/headless.h"
+#include "platform/host.h"
+#include "platform/inject.h"
+#include "platform/machine.h"
+#include "platform/options.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-#include "opening.h"
-#include "run.h"
+#include "opening/opening.h"
+#include "platform/run.h"
 
 static int openingMain(int, char**) { return runOpening(); }
 

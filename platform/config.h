@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "keys.h"
+#include "platform/keys.h"
 
 namespace pc98 {
 

@@ -13,9 +13,9 @@
 #include <ctime>
 #include <string>
 
-#include "host.h"
-#include "machine.h"
-#include "options.h"
+#include "platform/host.h"
+#include "platform/machine.h"
+#include "platform/options.h"
 
 namespace pc98 {
 

@@ -2,7 +2,7 @@
 #pragma once
 #include <string>
 
-#include "keys.h"
+#include "platform/keys.h"
 
 namespace pc98 {
 

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <deque>
 
-#include "host.h"
-#include "inject.h"
-#include "machine.h"
+#include "platform/host.h"
+#include "platform/inject.h"
+#include "platform/machine.h"
 
 namespace pc98 {
 

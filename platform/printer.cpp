@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "machine.h"
-#include "options.h"
+#include "platform/machine.h"
+#include "platform/options.h"
 #include "sjis/sjis.h"
 
 namespace pc98 {

@@ -12,20 +12,19 @@
 #include <string>
 #include <vector>
 
-#include "run.h"
-
-#include "config.h"
-#include "headless.h"
-#include "host.h"
-#include "kenpo_version.h"
-#include "machine.h"
-#include "options.h"
-#include "options_table.h"
+#include "generated/kenpo_version.h"
+#include "generated/options_table.h"
+#include "platform/config.h"
+#include "platform/headless.h"
+#include "platform/host.h"
 #ifdef __EMSCRIPTEN__
-#include "host_web.h"
+#include "platform/host_web.h"
 #else
-#include "host_sdl.h"
+#include "platform/host_sdl.h"
 #endif
+#include "platform/machine.h"
+#include "platform/options.h"
+#include "platform/run.h"
 
 namespace pc98 {
 

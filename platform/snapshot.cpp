@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "machine.h"
-#include "snapshot.h"
+#include "platform/machine.h"
+#include "platform/snapshot.h"
 
 namespace pc98 {
 

@@ -1,5 +1,5 @@
 // The browser build's snapshots: none, the canvas is the picture.
-#include "snapshot.h"
+#include "platform/snapshot.h"
 
 namespace pc98 {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "content/textdb.h"
-#include "pc98.h"
+#include "platform/pc98.h"
 #include "text/linebreak.h"
 #include "text/printpage.h"
 #include "ui/boxes.h"
@@ -148,13 +148,7 @@ void tellFailure(const pc98::PrinterReport& r) {
     if (r.target[0]) message += boxLines(r.target, 4);
     message += boxLines(std::string(faultText(r.fault)) + (r.reason[0] ? COLON : ""), 1);
     message += cut(r.reason, BOX_LINE * 3);
-    const BoxColours saved = boxColours;
-    boxColours.frame = 4;
-    boxColours.fill = 0;
-    boxColours.text = 4;
-    boxColours.prompt = 15;
-    anyKeyBox(BOX_WIDTH, message.c_str());
-    boxColours = saved;
+    anyKeyBox(BOX_WIDTH, message.c_str(), errorColours());
 }
 
 // The form feed has gone: the job is on its way; say where, or why not.
@@ -292,13 +286,14 @@ bool printText(TextWindow& window) {
             const int c = pc98::getch();
             if (c == 0x1B && yesNoBox(24, STOP_QUESTION) == 0) return true;
         }
-        readtwork(line, window);
+        LayoutLine record;
+        readtwork(line, window, record);
         if (escp()) {
             escpPutString(ESCP_MARGIN);
-            escpPutLine(layoutState.line);
+            escpPutLine(record);
             escpPutString("\r\n");
         } else {
-            nmPutLine(layoutState.line);
+            nmPutLine(record);
             nmPutString("\r\n");
         }
     }

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "options.h"
-#include "pc98.h"
+#include "platform/options.h"
+#include "platform/pc98.h"
 #include "text/printpage.h"
 #include "text/printpdf.h"
 

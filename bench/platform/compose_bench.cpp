@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "headless.h"
-#include "host.h"
-#include "machine.h"
+#include "platform/headless.h"
+#include "platform/host.h"
+#include "platform/machine.h"
 
 // Composing both planes into the picture, with a full text plane of double-byte
 // characters, some reversed, over a busy graphics plane.

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "options.h"
-#include "pc98.h"
+#include "platform/options.h"
+#include "platform/pc98.h"
 #include "text/print.h"
 #include "text/printpage.h"
 #include "text/printpdf.h"

@@ -23,13 +23,13 @@
 #include <thread>
 #include <vector>
 
-#include "course.h"
-#include "host.h"
-#include "inject.h"
-#include "machine.h"
-#include "options.h"
-#include "pc98.h"
-#include "run.h"
+#include "courseware/course.h"
+#include "platform/host.h"
+#include "platform/inject.h"
+#include "platform/machine.h"
+#include "platform/options.h"
+#include "platform/pc98.h"
+#include "platform/run.h"
 #include "ui/mouse.h"
 #include "ui/windows.h"
 

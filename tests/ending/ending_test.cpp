@@ -7,10 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "ending.h"
-#include "headless.h"
-#include "host.h"
-#include "machine.h"
+#include "ending/ending.h"
+#include "platform/headless.h"
+#include "platform/host.h"
+#include "platform/machine.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -60,13 +61,6 @@ TEST(EndingRun, AKeyDuringTheZoomStopsItAtOnce) {
 }
 
 // --- the program itself, headless, with snapshots
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 struct Png {
     int w = 0, h = 0;

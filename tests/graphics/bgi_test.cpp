@@ -5,8 +5,8 @@
 #include <cmath>
 #include <vector>
 
-#include "machine.h"
-#include "screen_util.h"
+#include "platform/machine.h"
+#include "tests/graphics/screen_util.h"
 
 using namespace pc98;
 using gfxtest::fillScreen;

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "headless.h"
-#include "host.h"
-#include "machine.h"
+#include "platform/headless.h"
+#include "platform/host.h"
+#include "platform/machine.h"
 
 namespace gfxtest {
 

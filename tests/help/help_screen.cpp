@@ -9,9 +9,10 @@
 #include "content/textdb.h"
 #include "graphics/graphics.h"
 #include "help/help.h"
-#include "options.h"
-#include "pc98.h"
-#include "run.h"
+#include "platform/options.h"
+#include "platform/pc98.h"
+#include "platform/run.h"
+#include "tests/support/toolkit_start.h"
 #include "text/scroll.h"
 #include "ui/boxes.h"
 #include "ui/buttons.h"
@@ -73,16 +74,8 @@ int screenMain(int argc, char** argv) {
         return 2;
     }
     initGraphics();
-    installBreakHandler();
-    saveFunctionKeys();
-    redefineSpecialKeys();
-    installSystemHooks();
+    startToolkit(input);
     initPalette();
-    initWindows();
-    initMouse();
-    initInput(input, nullptr);
-    initBoxes();
-    installButtonBar();
     buttonBarRow = 25;
     setIndexPath(argv[2]);
     tcd_open(argv[1]);

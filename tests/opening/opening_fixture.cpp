@@ -1,13 +1,13 @@
-#include "opening_fixture.h"
+#include "tests/opening/opening_fixture.h"
 
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
 
-#include "host.h"
-#include "inject.h"
-#include "machine.h"
+#include "platform/host.h"
+#include "platform/inject.h"
+#include "platform/machine.h"
 
 TestHost testHost;
 

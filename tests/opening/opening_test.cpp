@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "graphics.h"
-#include "inject.h"
-#include "machine.h"
-#include "opening.h"
-#include "opening_fixture.h"
+#include "graphics/graphics.h"
+#include "opening/opening.h"
+#include "platform/inject.h"
+#include "platform/machine.h"
+#include "tests/opening/opening_fixture.h"
 
 namespace {
 

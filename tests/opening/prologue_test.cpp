@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "machine.h"
-#include "opening.h"
-#include "opening_fixture.h"
+#include "platform/machine.h"
+#include "opening/opening.h"
+#include "tests/opening/opening_fixture.h"
 
 namespace {
 

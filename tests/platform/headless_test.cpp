@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "headless.h"
-#include "host.h"
-#include "keys.h"
-#include "machine.h"
+#include "platform/headless.h"
+#include "platform/host.h"
+#include "platform/keys.h"
+#include "platform/machine.h"
 
 using namespace pc98;
 

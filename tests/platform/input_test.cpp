@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "headless.h"
-#include "host.h"
-#include "inject.h"
-#include "machine.h"
+#include "platform/headless.h"
+#include "platform/host.h"
+#include "platform/inject.h"
+#include "platform/machine.h"
 
 using namespace pc98;
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "options.h"
-#include "run.h"
+#include "platform/options.h"
+#include "platform/run.h"
 
 using namespace pc98;
 

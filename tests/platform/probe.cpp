@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "pc98.h"
-#include "run.h"
+#include "platform/pc98.h"
+#include "platform/run.h"
 
 namespace {
 

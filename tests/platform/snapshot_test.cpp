@@ -9,11 +9,11 @@
 #include <fstream>
 #include <string>
 
-#include "headless.h"
-#include "host.h"
-#include "machine.h"
-#include "options.h"
-#include "snapshot.h"
+#include "platform/headless.h"
+#include "platform/host.h"
+#include "platform/machine.h"
+#include "platform/options.h"
+#include "platform/snapshot.h"
 
 using namespace pc98;
 

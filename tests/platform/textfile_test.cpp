@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "headless.h"
-#include "host.h"
-#include "machine.h"
-#include "snapshot.h"
+#include "platform/headless.h"
+#include "platform/host.h"
+#include "platform/machine.h"
+#include "platform/snapshot.h"
 
 using namespace pc98;
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "headless.h"
-#include "host.h"
-#include "machine.h"
+#include "platform/headless.h"
+#include "platform/host.h"
+#include "platform/machine.h"
 
 using namespace pc98;
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "print_fixture.h"
+#include "tests/print/print_fixture.h"
 #include "text/printpdf.h"
 
 using namespace printtest;

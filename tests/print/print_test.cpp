@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "machine.h"
-#include "options.h"
-#include "pc98.h"
-#include "print_fixture.h"
+#include "platform/machine.h"
+#include "platform/options.h"
+#include "platform/pc98.h"
+#include "tests/print/print_fixture.h"
 #include "text/printpage.h"
 #include "text/printsave.h"
 

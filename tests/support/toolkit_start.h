@@ -3,9 +3,9 @@
 #pragma once
 #include <string>
 
-#include "headless.h"
-#include "host.h"
-#include "machine.h"
+#include "platform/headless.h"
+#include "platform/host.h"
+#include "platform/machine.h"
 #include "ui/boxes.h"
 #include "ui/buttons.h"
 #include "ui/cursor.h"

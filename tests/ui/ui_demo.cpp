@@ -8,9 +8,10 @@
 // demo.script) to get snapshots of each stage.
 #include <cstdio>
 
-#include "graphics.h"
-#include "pc98.h"
-#include "run.h"
+#include "graphics/graphics.h"
+#include "platform/pc98.h"
+#include "platform/run.h"
+#include "tests/support/toolkit_start.h"
 #include "ui/boxes.h"
 #include "ui/buttons.h"
 #include "ui/hooks.h"
@@ -81,16 +82,8 @@ void background() {
 
 int demoMain(int, char**) {
     initGraphics();
-    installBreakHandler();
-    saveFunctionKeys();
-    redefineSpecialKeys();
-    installSystemHooks();
+    startToolkit(input);
     initPalette();
-    initWindows();
-    initMouse();
-    initInput(input, nullptr);
-    initBoxes();
-    installButtonBar();
     buttonBarRow = 25;
     background();
 

@@ -2,7 +2,7 @@
 // toolkit started as the courseware starts it, scripts of input steps, and
 // copies of both planes to compare with.
 #pragma once
-#include "toolkit_start.h"
+#include "tests/support/toolkit_start.h"
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "headless.h"
-#include "inject.h"
-#include "machine.h"
+#include "platform/headless.h"
+#include "platform/inject.h"
+#include "platform/machine.h"
 #include "ui/boxes.h"
 #include "ui/buttons.h"
 #include "ui/cursor.h"

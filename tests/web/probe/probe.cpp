@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "pc98.h"
-#include "run.h"
+#include "platform/pc98.h"
+#include "platform/run.h"
 #include "sjis/sjis.h"
 
 namespace {
