@@ -1,7 +1,10 @@
 #include "course.h"
 #include "host.h"
+#include "printer/keep.h"
 
 static int coursewareMain(int argc, char** argv) {
+    // Jobs without a printer are kept: PDF files, or the browser's print dialog.
+    installKeepingTarget(pc98::options.pdfFolder);
     if (startUp(argc, argv) != 0) return 2;
     runScreens();
     shutDown();

@@ -4,7 +4,7 @@
 #include "content/textdb.h"
 #include "course.h"
 #include "help/help.h"
-#include "text/print.h"
+#include "printing.h"
 #include "text/scroll.h"
 #include "texts.h"
 #include "ui/boxes.h"

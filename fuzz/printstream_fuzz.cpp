@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "text/printpage.h"
+#include "printer/stream.h"
 
 namespace {
 

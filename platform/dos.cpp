@@ -15,6 +15,7 @@
 
 #include "host.h"
 #include "machine.h"
+#include "printer/printer.h"
 
 namespace pc98 {
 
@@ -47,7 +48,11 @@ void dos_reset() {
     closeRoutine = nullptr;
     closing = false;
     endingStatus = 0;
-    printer_reset();
+    resetPrinter();
+    // A failed delivery is a write fault for the critical-error routine; the
+    // report is in the machine's text.
+    setPrinterRoutines(PrinterRoutines{[] { critical_error(0x0A); },
+                                       [](const std::string& s) { return utf8_to_sjis(s); }});
 }
 
 long time(long* t) {
@@ -85,7 +90,7 @@ int exit_status() { return endingStatus; }
 
 void exit(int status) {
     endingStatus = status;
-    printer_finish();
+    finishPrinter();
     if (currentHost.closeDisplay) currentHost.closeDisplay();
     std::fflush(stdout);
     std::exit(status);

@@ -72,11 +72,6 @@ void bgi_reset();
 // installed).
 int critical_error(int errval);
 
-// The printer stream: a job still open is dropped (machine reset), or delivered
-// (the program's end).
-void printer_reset();
-void printer_finish();
-
 // Shift-JIS <-> UTF-8 for snapshots, scripts and text input.
 std::string sjis_to_utf8(const std::string& s);
 std::string utf8_to_sjis(const std::string& s, bool* ok = nullptr);

@@ -18,6 +18,7 @@
 #include "kenpo_version.h"
 #include "machine.h"
 #include "options_table.h"
+#include "printer/printer.h"
 
 namespace pc98 {
 
@@ -259,6 +260,7 @@ int run(int argc, char** argv, const ProgramInfo& info, int (*main)(int, char**)
         sdl_install();
 #endif
     }
+    setPrinterTarget(printerTargetOf(options.printer));
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
     if (options.headless) std::atexit(nameUnrunStep);

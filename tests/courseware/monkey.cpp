@@ -27,6 +27,7 @@
 #include "host.h"
 #include "machine.h"
 #include "pc98.h"
+#include "printer/keep.h"
 #include "ui/mouse.h"
 #include "ui/windows.h"
 
@@ -219,6 +220,7 @@ int monkeyMain(int argc, char** argv) {
             last = now;
         }
     }).detach();
+    installKeepingTarget(pc98::options.pdfFolder);
     if (startUp(argc, argv) != 0) return 2;
     runScreens();
     shutDown();

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "content/textdb.h"
+#include "courseware/printing.h"
+#include "printer/printer.h"
 #include "text/print.h"
 #include "text_fixture.h"
 
