@@ -128,7 +128,7 @@ bool nextStreamItem(TextStream& s, StreamItem& item) {
         int length = 1;
         if (b == kControl)
             length = avail >= 2 ? controlLength(s.part[s.pos + 1]) : 2;
-        else if (isLeadByte(b))
+        else if (isLead(b))
             length = 2;
         if (length > avail) {
             ++s.cutItems;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fileaccess.h"
+#include "sjis/sjis.h"
 
 struct Settings {
     int16_t clickSpeed = 0;
@@ -87,8 +88,6 @@ inline int32_t blockNext(const uint8_t* block) { return getLe32(block); }
 // textValue of the text whose header block was read last.
 inline int16_t headerTextValue() { return getLe16(textDatabase.headerBlock + kTextValueOffset); }
 
-// A Shift-JIS lead byte: it and the byte after it form one two-column character.
-inline bool isLeadByte(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 // Whether op is one of the defined text controls.
 bool isDefinedControl(uint8_t op);
 // Length of a control sequence, counting 03h and the operation byte. An undefined
@@ -98,7 +97,7 @@ int controlLength(uint8_t op);
 // it (the operation byte of a control).
 inline int streamItemLength(uint8_t first, uint8_t second) {
     if (first == kControl) return controlLength(second);
-    return isLeadByte(first) ? 2 : 1;
+    return charBytes(first);
 }
 
 // One item of a text stream. Filler is skipped; end of text is not an item.

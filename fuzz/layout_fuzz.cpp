@@ -25,6 +25,7 @@
 #include "printer/stream.h"
 #include "text/textwindow.h"
 #include "machine.h"
+#include "sjis/sjis.h"
 #include "toolkit_start.h"
 
 namespace {
@@ -33,8 +34,6 @@ namespace {
     std::fprintf(stderr, "layout: %s\n", what.c_str());
     __builtin_trap();
 }
-
-bool isLead(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
 // An index that sends key 100 to block 0 and key 101 to block 1.
 std::vector<uint8_t> twoKeys() {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "printer/stream.h"
+#include "sjis/convert.h"
 
 namespace {
 
@@ -16,24 +17,6 @@ namespace {
     if (c) std::fprintf(stderr, "printstream: %s: U+%04X at x %g y %g width %g\n", what, unsigned(c->code), c->x, c->y, c->width);
     else std::fprintf(stderr, "printstream: %s\n", what);
     __builtin_trap();
-}
-
-bool validUtf8(const std::string& s) {
-    size_t i = 0;
-    while (i < s.size()) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        size_t n;
-        if (c < 0x80) n = 0;
-        else if (c >= 0xC2 && c <= 0xDF) n = 1;
-        else if (c >= 0xE0 && c <= 0xEF) n = 2;
-        else if (c >= 0xF0 && c <= 0xF4) n = 3;
-        else return false;
-        if (i + n >= s.size()) return false;
-        for (size_t k = 1; k <= n; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-        i += n + 1;
-    }
-    return true;
 }
 
 void checkDocument(const PrintedDocument& d, size_t size) {
@@ -68,6 +51,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size >= 3 && data[0] == 0x1B && data[1] == 'c' && data[2] == '1' && guessed != PrinterCommands::Nm)
         fault("ESC c 1 not taken as NM");
     const std::string text(reinterpret_cast<const char*>(data), size);
-    if (!validUtf8(utf8OfSjis(text))) fault("Shift-JIS text as invalid UTF-8");
+    if (!isValidUtf8(utf8OfSjis(text))) fault("Shift-JIS text as invalid UTF-8");
     return 0;
 }

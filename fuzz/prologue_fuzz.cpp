@@ -16,6 +16,7 @@
 #include "host.h"
 #include "machine.h"
 #include "opening.h"
+#include "sjis/sjis.h"
 
 namespace {
 
@@ -37,8 +38,6 @@ void pause(unsigned ms) {
 uint64_t nowMs() { return clockMs; }
 long nowSeconds() { return 1767225600 + long(clockMs / 1000); }
 void bell() {}
-
-bool isLead(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
 // The lines of a DOS text file: CR LF read as LF, 1Ah its end, a last line
 // without LF a line when it holds a byte.
@@ -74,7 +73,7 @@ size_t columnsOf(const std::string& line) {
         int chars = 0;
         size_t i = 0;
         while (i < cut) {
-            const size_t width = isLead(static_cast<uint8_t>(line[at + i])) ? 2 : 1;
+            const size_t width = size_t(charBytes(static_cast<uint8_t>(line[at + i])));
             if (i + width > cut && at + cut != line.size()) fault("a cut inside a character");
             i += width;
             ++chars;

@@ -45,7 +45,8 @@ int playFinalWipe();
 
 // Writes text down column x from row y, one character a row, with "、" and "。"
 // turned into the marks that stand in the upper right of their cell. Stops at the
-// bottom row; control bytes and a lead byte without its second byte show blank.
+// bottom row; control bytes and a lead byte without its second byte show blank,
+// a lead byte followed by a byte that is no trail byte a full-width blank.
 void writeColumn(int x, int y, const char* text);
 void writeColumn(int x, int y, const char* text, size_t length);
 

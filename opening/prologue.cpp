@@ -4,12 +4,11 @@
 
 #include "opening.h"
 #include "pc98.h"
+#include "sjis/sjis.h"
 
 using namespace pc98;
 
 namespace {
-
-bool isLead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
 bool isComma(const char* p) { return (unsigned char)p[0] == 0x81 && (unsigned char)p[1] == 0x41; }   // 、
 bool isStop(const char* p) { return (unsigned char)p[0] == 0x81 && (unsigned char)p[1] == 0x42; }    // 。
@@ -79,7 +78,7 @@ size_t prologueColumnBytes(const char* text, size_t length) {
     size_t bytes = 0;
     int chars = 0;
     while (bytes < length && chars < PROLOGUE_COLUMN_CHARS) {
-        const size_t width = isLead((unsigned char)text[bytes]) ? 2 : 1;
+        const size_t width = size_t(charBytes(uint8_t(text[bytes])));
         if (bytes + width > length) {  // a lead byte that ends the line stays in it
             bytes = length;
             break;
@@ -101,6 +100,7 @@ void writeColumn(int x, int y, const char* text, size_t length) {
         if (isLead(b)) {
             if (i + 1 >= length) break;  // half a character: nothing to show
             char c[2] = {text[i], text[i + 1]};
+            blankControls(c, 2);  // a second byte that is no trail byte: a full-width blank
             if (isComma(c)) c[1] = 0x65;      // 、 -> ‘
             else if (isStop(c)) c[1] = 0x67;  // 。 -> “
             gotoxy(x, row);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "machine.h"
+#include "sjis/sjis.h"
 
 namespace pc98 {
 namespace {
@@ -389,7 +390,7 @@ template <class F>
 void eachChar(const char* s, F f) {
     const auto* p = reinterpret_cast<const unsigned char*>(s);
     while (*p) {
-        if (is_lead_byte(*p) && p[1]) {
+        if (isLead(*p) && p[1]) {
             f((unsigned(p[0]) << 8) | p[1], 16);
             p += 2;
         } else {

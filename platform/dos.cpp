@@ -49,10 +49,8 @@ void dos_reset() {
     closing = false;
     endingStatus = 0;
     resetPrinter();
-    // A failed delivery is a write fault for the critical-error routine; the
-    // report is in the machine's text.
-    setPrinterRoutines(PrinterRoutines{[] { critical_error(0x0A); },
-                                       [](const std::string& s) { return utf8_to_sjis(s); }});
+    // A failed delivery is a write fault for the critical-error routine.
+    setPrinterRoutines(PrinterRoutines{[] { critical_error(0x0A); }});
 }
 
 long time(long* t) {

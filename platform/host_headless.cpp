@@ -65,9 +65,7 @@ bool parseInt(const std::string& s, int* v) {
 // One character of UTF-8 text, such as '3' or 'あ': a step that means to type it.
 bool oneCharacter(const std::string& s) {
     if (s.empty()) return false;
-    const unsigned char c = (unsigned char)s[0];
-    const size_t n = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
-    return n == s.size();
+    return size_t(utf8Length(uint8_t(s[0]))) == s.size();
 }
 
 bool parseLine(const std::string& raw, int lineNo, Step* st, std::string* err) {

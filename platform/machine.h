@@ -5,6 +5,7 @@
 #include <string>
 
 #include "pc98.h"
+#include "sjis/convert.h"
 
 namespace pc98 {
 
@@ -46,7 +47,6 @@ bool ensure_screen();
 // each byte is the leftmost pixel. The result is the width in pixels. A code with
 // no glyph gives a visible placeholder box.
 int glyph_bits(unsigned code, uint8_t out[32]);
-bool is_lead_byte(uint8_t b);
 
 // The picture that the screen shows: both planes and the mouse pointer, as
 // 0x00RRGGBB pixels, 640 x 400, at the machine's time (blinking cells).
@@ -72,8 +72,9 @@ void bgi_reset();
 // installed).
 int critical_error(int errval);
 
-// Shift-JIS <-> UTF-8 for snapshots, scripts and text input.
-std::string sjis_to_utf8(const std::string& s);
-std::string utf8_to_sjis(const std::string& s, bool* ok = nullptr);
+// Shift-JIS <-> UTF-8 for snapshots, scripts and text input: a character with no
+// form in the other code becomes "□" (to UTF-8) or "?" (to Shift-JIS, clearing *ok).
+inline std::string sjis_to_utf8(const std::string& s) { return sjisToUtf8(s, "\xE2\x96\xA1"); }
+inline std::string utf8_to_sjis(const std::string& s, bool* ok = nullptr) { return utf8ToSjis(s, "?", ok); }
 
 }  // namespace pc98

@@ -5,13 +5,14 @@
 
 #include "host.h"
 #include "machine.h"
+#include "sjis/sjis.h"
 
 namespace pc98 {
 
 namespace font {
 extern const uint8_t single[256 * 16];
 extern const uint8_t singleHas[256];
-extern const uint16_t doubleIndex[60 * 189];
+extern const uint16_t doubleIndex[LEAD_BYTES * 189];  // [leadIndex(lead)][trail - 40h]
 extern const uint8_t doubleGlyphs[];
 }  // namespace font
 
@@ -127,8 +128,6 @@ void bios_graphics_display(bool on) {
 
 // ------------------------------------------------------------------- glyphs
 
-bool is_lead_byte(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-
 int glyph_bits(unsigned code, uint8_t out[32]) {
     if (code < 0x100) {
         if (code == 0x20 || code == 0 || !font::singleHas[code]) {
@@ -146,10 +145,8 @@ int glyph_bits(unsigned code, uint8_t out[32]) {
     }
     unsigned lead = code >> 8, trail = code & 0xFF;
     unsigned idx = 0;
-    if (is_lead_byte((uint8_t)lead) && trail >= 0x40 && trail <= 0xFC) {
-        int li = lead <= 0x9F ? (int)lead - 0x81 : (int)lead - 0xE0 + 31;
-        idx = font::doubleIndex[li * 189 + (trail - 0x40)];
-    }
+    if (isLead((uint8_t)lead) && isTrail((uint8_t)trail))
+        idx = font::doubleIndex[leadIndex((uint8_t)lead) * 189 + (trail - 0x40)];
     if (idx) {
         std::memcpy(out, &font::doubleGlyphs[idx * 32], 32);
     } else if (code == 0x8140) {

@@ -8,6 +8,7 @@
 
 #include "host.h"
 #include "machine.h"
+#include "sjis/sjis.h"
 
 namespace pc98 {
 
@@ -104,7 +105,7 @@ void cioByte(uint8_t c) {
     case '\b': if (vm.cursorCol + 1 > cio.left) --vm.cursorCol; touched(); return;
     default: break;
     }
-    if (is_lead_byte(c)) {
+    if (isLead(c)) {
         cio.pendingLead = c;
         return;
     }
@@ -187,7 +188,7 @@ void conByte(uint8_t c) {
     case '\b': if (vm.cursorCol > 0) --vm.cursorCol; touched(); return;
     default: break;
     }
-    if (is_lead_byte(c)) { con.pendingLead = c; return; }
+    if (isLead(c)) { con.pendingLead = c; return; }
     writeChar(1, 1, TEXT_COLS, TEXT_ROWS, con.attr, c, -1);
 }
 

@@ -21,6 +21,8 @@
 #include <sstream>
 #include <vector>
 
+#include "sjis/convert.h"
+
 #ifndef IPA_GOTHIC_TTF
 #define IPA_GOTHIC_TTF "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf"
 #endif

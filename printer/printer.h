@@ -85,10 +85,9 @@ bool printerTargetSet();
 
 // The routines the spool reports through, installed by the host: writeFault is
 // called for every failed delivery (the machine's critical-error routine answers
-// a write fault); toSjis makes the host's text (UTF-8) Shift-JIS for the report.
+// a write fault).
 struct PrinterRoutines {
     void (*writeFault)() = nullptr;
-    std::string (*toSjis)(const std::string& utf8) = nullptr;
 };
 void setPrinterRoutines(const PrinterRoutines& routines);
 

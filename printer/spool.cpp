@@ -6,6 +6,8 @@
 #include <string>
 
 #include "printer/printer.h"
+#include "sjis/convert.h"
+#include "sjis/sjis.h"
 
 namespace {
 
@@ -19,17 +21,12 @@ PrinterTarget printerTarget;
 PrinterTarget keepingTarget;
 PrinterRoutines routines;
 
-// The lead bytes of Shift-JIS: 81h ... 9Fh and E0h ... FCh.
-bool isLeadByte(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-
-std::string sjisOf(const std::string& host) { return routines.toSjis ? routines.toSjis(host) : host; }
-
-// s as Shift-JIS into out, cut at a character boundary to fit.
+// s (UTF-8) as Shift-JIS into out, cut at a character boundary to fit.
 void putText(char (&out)[PRN_TEXT], const std::string& host) {
-    const std::string s = sjisOf(host);
+    const std::string s = utf8ToSjis(host, "?");
     size_t n = 0;
     while (n < s.size()) {
-        const size_t len = isLeadByte(uint8_t(s[n])) && n + 1 < s.size() ? 2 : 1;
+        const size_t len = isLead(uint8_t(s[n])) && n + 1 < s.size() ? 2 : 1;
         if (n + len > PRN_TEXT - 1) break;
         n += len;
     }

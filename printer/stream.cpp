@@ -2,10 +2,11 @@
 // into pages of placed characters.
 #include "printer/stream.h"
 
-#include <iconv.h>
-
 #include <cmath>
 #include <cstring>
+
+#include "sjis/convert.h"
+#include "sjis/sjis.h"
 
 namespace {
 
@@ -24,44 +25,6 @@ constexpr BoxPiece necBoxPieces[] = {
     {0x86D2, 0x283D}, {0x86D5, 0x2833}, {0x86D6, 0x282A}, {0x86D9, 0x283A}, {0x86DA, 0x283F}, {0x86DD, 0x2835},
     {0x86DE, 0x282B}, {0x86E1, 0x283B}, {0x86E4, 0x2840}, {0x86ED, 0x2836},
 };
-
-bool isLead(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-bool isTrail(uint8_t b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
-
-// Every double-byte code, filled once through iconv's CP932 (the NEC and IBM
-// extensions included); the NEC box row from the table above.
-struct SjisTable {
-    char32_t wide[0x7D][0x100] = {};  // [lead - 0x80][trail]
-    SjisTable() {
-        iconv_t cd = iconv_open("UTF-32LE", "CP932");
-        if (cd != (iconv_t)-1) {
-            for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
-                if (!isLead(uint8_t(lead))) continue;
-                for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
-                    if (!isTrail(uint8_t(trail))) continue;
-                    char in[2] = {char(lead), char(trail)};
-                    unsigned char out[8] = {};
-                    char* ip = in;
-                    char* op = reinterpret_cast<char*>(out);
-                    size_t il = 2, ol = sizeof out;
-                    if (iconv(cd, &ip, &il, &op, &ol) != size_t(-1) && il == 0 && ol == sizeof out - 4)
-                        wide[lead - 0x80][trail] = char32_t(out[0] | out[1] << 8 | out[2] << 16 | out[3] << 24);
-                    else
-                        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-                }
-            }
-            iconv_close(cd);
-        }
-        for (const BoxPiece& p : necBoxPieces) {
-            const uint16_t s = sjisOfJis(p.jis);
-            wide[(p.nec >> 8) - 0x80][p.nec & 0xFF] = wide[(s >> 8) - 0x80][s & 0xFF];
-        }
-    }
-};
-const SjisTable& sjisTable() {
-    static const SjisTable table;
-    return table;
-}
 
 // ------------------------------------------------------------ the reader
 
@@ -421,32 +384,17 @@ uint16_t sjisOfJis(uint16_t jis) {
 }
 
 char32_t unicodeOfSjis(unsigned code) {
+    char32_t c = 0;
     if (code < 0x100) {
-        if (code >= 0x20 && code <= 0x7E) return code;
-        if (code >= 0xA1 && code <= 0xDF) return char32_t(0xFF61 + (code - 0xA1));
-        return 0;
+        const uint8_t b = uint8_t(code);
+        if (b < 0x20 || b == 0x7F) return 0;  // a control prints nothing
+        return decodeSjis(&b, 1, &c) == 1 ? c : 0;
     }
-    const unsigned lead = code >> 8, trail = code & 0xFF;
-    if (!isLead(uint8_t(lead)) || !isTrail(uint8_t(trail)) || lead > 0xFC) return 0;
-    return sjisTable().wide[lead - 0x80][trail];
-}
-
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | c >> 6);
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | c >> 12);
-        out += char(0x80 | (c >> 6 & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | c >> 18);
-        out += char(0x80 | (c >> 12 & 0x3F));
-        out += char(0x80 | (c >> 6 & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
+    if (code > 0xFFFF) return 0;
+    // The NEC box-drawing row prints as the standard characters that stand for it.
+    if (const uint16_t jis = jisOfNecBoxPiece(uint16_t(code))) code = sjisOfJis(jis);
+    const uint8_t pair[2] = {uint8_t(code >> 8), uint8_t(code & 0xFF)};
+    return decodeSjis(pair, 2, &c) == 2 ? c : 0;
 }
 
 std::string utf8OfSjis(const std::string& sjis) {

@@ -1,6 +1,6 @@
 // Printer pages: a printer stream in one of the two command sets this system
 // sends (ESC/P or NM) read the way the printer reads it, into pages of placed
-// characters. Nothing here draws: the PDF writer (printpdf.h) and the web page
+// characters. Nothing here draws: the PDF writer (printer/pdf.h), the browser's page (printer/page.cpp)
 // draw these pages.
 //
 // The sheet is A4. Positions are in points (1/72 inch) from the sheet's top left
@@ -76,9 +76,10 @@ PrinterCommands guessPrinterCommands(const uint8_t* bytes, size_t n);
 uint16_t jisOfSjis(uint8_t s1, uint8_t s2);
 uint16_t jisOfNecBoxPiece(uint16_t sjis);
 uint16_t sjisOfJis(uint16_t jis);
-// Unicode of a Shift-JIS character as the PC-98 shows it: a byte (< 100h) or lead
-// << 8 | trail; 0 when it has none.
+// Unicode of a Shift-JIS character as the PC-98 prints it: a byte (< 100h) or lead
+// << 8 | trail; 0 when it has none (a control byte has none). CP932's, but that
+// the NEC box-drawing row prints as the standard characters for it.
 char32_t unicodeOfSjis(unsigned code);
-// Shift-JIS text as UTF-8; a character with no equivalent becomes "□".
+// Shift-JIS text as UTF-8 by unicodeOfSjis (control bytes as they are); a
+// character with no equivalent becomes "□".
 std::string utf8OfSjis(const std::string& sjis);
-void appendUtf8(std::string& out, char32_t c);

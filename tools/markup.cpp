@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "sjis.h"
+#include "sjis/convert.h"
 #include "textdb.h"
 
 namespace {
@@ -13,6 +13,13 @@ std::string_view trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
     return s;
+}
+
+// "U+XXXX" for messages.
+std::string codePointName(char32_t c) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(c));
+    return buf;
 }
 
 std::string hexBytes(const uint8_t* p, int n) {
@@ -136,8 +143,7 @@ bool plainToSjis(std::string_view text, std::string& sjis, std::string& error) {
     }
     if (!utf8ToSjis(text, sjis, &bad)) {
         const char32_t cp = codePointAt(text, bad);
-        size_t n = 1;
-        while (bad + n < text.size() && (static_cast<unsigned char>(text[bad + n]) & 0xC0) == 0x80) ++n;
+        const size_t n = static_cast<size_t>(utf8Length(static_cast<uint8_t>(text[bad])));  // the text is UTF-8
         error = "character " + codePointName(cp) + " \"" + std::string(text.substr(bad, n)) + "\" has no Shift-JIS form";
         return false;
     }
@@ -236,7 +242,7 @@ std::vector<std::string> streamToBodyLines(const std::vector<uint8_t>& stream, s
             i += length;
             continue;
         }
-        const int length = isLeadByte(b) && i + 1 < stream.size() ? 2 : 1;
+        const int length = isLead(b) && i + 1 < stream.size() ? 2 : 1;
         if (b == '{') {
             current += "{{";
         } else if (b == '\n' || b == '\r') {
@@ -274,7 +280,7 @@ std::string sjisToUtf8Text(std::string_view sjis, std::vector<std::string>& note
     const auto* p = reinterpret_cast<const uint8_t*>(sjis.data());
     size_t i = 0;
     while (i < sjis.size()) {
-        const int length = isLeadByte(p[i]) && i + 1 < sjis.size() ? 2 : 1;
+        const int length = isLead(p[i]) && i + 1 < sjis.size() ? 2 : 1;
         bool exact = false;
         if (!sjisCharToUtf8(p + i, length, out, &exact)) {
             out += kGeta;

@@ -13,7 +13,8 @@
 
 #include "contentfile.h"
 #include "markup.h"
-#include "sjis.h"
+#include "sjis/convert.h"
+#include "sjis/sjis.h"
 
 namespace {
 
@@ -213,8 +214,7 @@ struct Parser {
             // A trailing comment line has its own warning, not this one too.
             const bool warnBytes = !(inTrailingRun && startsWithHash(l->text));
             for (size_t i = 0; warnBytes && i < sjis.size(); ++i) {
-                const auto b = static_cast<unsigned char>(sjis[i]);
-                if ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) {
+                if (isLead(static_cast<uint8_t>(sjis[i]))) {
                     ++i;
                 } else {
                     warning(*l, "prologue line has a single-byte character; its columns are cut by bytes and "

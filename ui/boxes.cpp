@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "pc98.h"
+#include "sjis/sjis.h"
 #include "ui/cursor.h"
 #include "ui/hooks.h"
 #include "ui/input.h"
-#include "text/linebreak.h"
 #include "ui/mouse.h"
 #include "ui/windows.h"
 

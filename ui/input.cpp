@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "pc98.h"
+#include "sjis/sjis.h"
 #include "ui/cursor.h"
 #include "ui/hooks.h"
 #include "ui/mouse.h"
@@ -23,8 +24,6 @@ InputState* active = &privateInput;
 FunctionKeyRoutine functionKeyRoutine = nullptr;
 
 void doNothing() {}
-
-bool leadByte(int b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
 }  // namespace
 
@@ -52,7 +51,7 @@ KeyCode getKey(char* buffer, InputState& state) {
     runIdleHook();
     if (kbhit()) {
         const int b = getch() & 0xFF;
-        if (leadByte(b)) {
+        if (isLead(uint8_t(b))) {
             buffer[0] = char(b);
             buffer[1] = char(getch());
             buffer[2] = 0;

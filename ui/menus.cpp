@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "pc98.h"
+#include "sjis/sjis.h"
 #include "ui/cursor.h"
 #include "ui/input.h"
-#include "text/linebreak.h"
 #include "ui/mouse.h"
 #include "ui/windows.h"
 

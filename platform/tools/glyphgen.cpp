@@ -1,14 +1,16 @@
 // Build-time tool: turns Unifont's Japanese hex font into the glyph table of the
-// virtual PC-98 (single-byte codes 8 x 16, Shift-JIS double-byte codes 16 x 16).
+// virtual PC-98 (single-byte codes 8 x 16, Shift-JIS double-byte codes 16 x 16),
+// each double-byte code drawn as the character sjis/ converts it to.
 // Usage: glyphgen unifont_jp.hex out.cpp
-#include <iconv.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
 #include <vector>
+
+#include "sjis/convert.h"
+#include "sjis/sjis.h"
 
 namespace {
 
@@ -33,17 +35,10 @@ bool loadHex(const char* path) {
     return true;
 }
 
-// Shift-JIS (CP932) bytes -> one Unicode code point, 0 when unmapped.
-unsigned toUnicode(iconv_t cd, const unsigned char* in, size_t n) {
-    char ibuf[4];
-    std::memcpy(ibuf, in, n);
-    unsigned char obuf[8];
-    char* ip = ibuf;
-    char* op = (char*)obuf;
-    size_t il = n, ol = sizeof obuf;
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    if (iconv(cd, &ip, &il, &op, &ol) == (size_t)-1 || ol != 4) return 0;
-    return obuf[0] | obuf[1] << 8 | obuf[2] << 16 | (unsigned)obuf[3] << 24;
+// A Shift-JIS (CP932) pair -> its Unicode code point, 0 when unmapped.
+unsigned toUnicode(const unsigned char sj[2]) {
+    char32_t c = 0;
+    return decodeSjis(sj, 2, &c) == 2 ? unsigned(c) : 0;
 }
 
 // The opening quotation marks stand in for "、" and "。" in vertical text, so
@@ -90,8 +85,6 @@ void jisToSjis(unsigned jis, unsigned char out[2]) {
     out[1] = (unsigned char)s2;
 }
 
-int leadIndex(unsigned b) { return b <= 0x9F ? (int)b - 0x81 : (int)b - 0xE0 + 31; }
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -101,11 +94,6 @@ int main(int argc, char** argv) {
     }
     if (!loadHex(argv[1])) {
         std::fprintf(stderr, "glyphgen: cannot read %s\n", argv[1]);
-        return 1;
-    }
-    iconv_t cd = iconv_open("UTF-32LE", "CP932");
-    if (cd == (iconv_t)-1) {
-        std::fprintf(stderr, "glyphgen: no CP932 converter\n");
         return 1;
     }
     // Single-byte codes: ASCII with the yen sign and overline of JIS X 0201, and the
@@ -122,27 +110,26 @@ int main(int argc, char** argv) {
         std::memcpy(&single[c * 16], it->second.data(), 16);
         singleHas[c] = 1;
     }
-    // Double-byte codes: 60 lead bytes x 189 trail slots (40h..FCh).
-    std::vector<unsigned short> index(60 * 189, 0);
+    // Double-byte codes: the lead bytes x 189 trail slots (40h..FCh, 7Fh empty).
+    std::vector<unsigned short> index(LEAD_BYTES * 189, 0);
     std::vector<unsigned char> glyphs(32, 0);  // glyph 0: unused
     std::map<unsigned, unsigned> row12;
     for (auto& m : necRow12) row12[m[0]] = m[1];
     for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
-        if (lead > 0x9F && lead < 0xE0) continue;
+        if (!isLead(uint8_t(lead))) continue;
         for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
-            if (trail == 0x7F) continue;
+            if (!isTrail(uint8_t(trail))) continue;
             unsigned char sj[2] = {(unsigned char)lead, (unsigned char)trail};
             unsigned code = lead << 8 | trail;
             auto r12 = row12.find(code);
             if (r12 != row12.end()) jisToSjis(r12->second, sj);
-            unsigned cp = toUnicode(cd, sj, 2);
+            unsigned cp = toUnicode(sj);
             unsigned char g[32];
             if (!cp || !wideGlyph(cp, g)) continue;
-            index[leadIndex(lead) * 189 + (trail - 0x40)] = (unsigned short)(glyphs.size() / 32);
+            index[leadIndex(uint8_t(lead)) * 189 + (trail - 0x40)] = (unsigned short)(glyphs.size() / 32);
             glyphs.insert(glyphs.end(), g, g + 32);
         }
     }
-    iconv_close(cd);
 
     FILE* out = std::fopen(argv[2], "w");
     if (!out) {

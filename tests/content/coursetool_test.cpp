@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "fileaccess.h"
-#include "sjis.h"
+#include "sjis/convert.h"
 #include "support.h"
 
 namespace {

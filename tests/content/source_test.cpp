@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "markup.h"
-#include "sjis.h"
+#include "sjis/convert.h"
 #include "source.h"
 #include "support.h"
 

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 
 #include "failure.h"
+#include "sjis/sjis.h"
 
 TempDir::TempDir() {
     char tmpl[] = "/tmp/content-test-XXXXXX";
@@ -98,7 +99,7 @@ std::vector<std::pair<int32_t, RawBlock>> chainBlocks(const Bytes& stream, int16
             if (c == 3) {
                 const uint8_t op = stream[i + 1];
                 len = op == 6 ? 6 : (op == 4 || op == 8 || op == 11) ? 4 : (op == 1 || op == 2 || op == 3 || op == 9) ? 3 : 2;
-            } else if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) {
+            } else if (isLead(c)) {
                 len = 2;
             }
             if (b.text.size() + len > room) break;

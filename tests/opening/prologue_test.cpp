@@ -254,4 +254,20 @@ TEST(WriteColumn, TurnsThePunctuationAndBlanksControlBytes) {
     EXPECT_TRUE(cellBlank(1, 10));
 }
 
+TEST(WriteColumn, ALeadByteBeforeAByteThatIsNoTrailByteShowsAFullWidthBlank) {
+    installTestHost();
+    startScreen();
+    const std::string text = std::string("\x82\x01\x82\x3F\x82\x7F\x82\xFD\x81\x0D\x88\x1B", 12) + sjis("あ");
+    writeColumn(7, 1, text.data(), text.size());
+    EXPECT_EQ(columnText(7), "______あ");
+    for (int row = 1; row <= 6; ++row) {
+        const pc98::TextCell& a = pc98::vm.text[row - 1][6];
+        const pc98::TextCell& b = pc98::vm.text[row - 1][7];
+        EXPECT_EQ(unsigned(a.ch) << 8 | b.ch, 0x8140u) << "row " << row;
+        EXPECT_EQ(a.part, 1) << "row " << row;
+        EXPECT_EQ(b.part, 2) << "row " << row;
+    }
+    EXPECT_EQ(testHost.bells, 0u);
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 // The printer-stream reader: where each character of a stream lands on the sheet.
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -295,6 +296,38 @@ TEST(PrintPage, ShiftJisConversions) {
         }
     EXPECT_EQ(jisOfNecBoxPiece(0x86A2), 0x2821);
     EXPECT_EQ(jisOfNecBoxPiece(0x86A0), 0);
+}
+
+// Every code prints as iconv's CP932 reads it (a printable byte, or a lead byte and
+// a trail byte), the NEC box row as the standard character for it, anything else
+// as nothing.
+TEST(PrintPage, EveryCodeAsIconvReadsIt) {
+    iconv_t cd = iconv_open("UTF-32LE", "CP932");
+    ASSERT_NE(cd, (iconv_t)-1);
+    auto viaIconv = [&](unsigned code) -> char32_t {
+        char in[2] = {char(code >> 8), char(code & 0xFF)};
+        char* ip = code < 0x100 ? in + 1 : in;
+        size_t il = code < 0x100 ? 1 : 2;
+        unsigned char out[8];
+        char* op = reinterpret_cast<char*>(out);
+        size_t ol = sizeof out;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(cd, &ip, &il, &op, &ol) == size_t(-1) || il != 0 || ol != sizeof out - 4) return 0;
+        return char32_t(out[0] | out[1] << 8 | out[2] << 16 | unsigned(out[3]) << 24);
+    };
+    for (unsigned code = 0; code < 0x10000; ++code) {
+        // Two bytes that are not one character give iconv two characters, or none.
+        char32_t want = 0;
+        if (code >= 0x100) {
+            const uint16_t box = jisOfNecBoxPiece(uint16_t(code));
+            want = viaIconv(box ? sjisOfJis(box) : code);
+        } else if (code >= 0x20 && code != 0x7F) {
+            want = viaIconv(code);
+        }
+        ASSERT_EQ(unsigned(unicodeOfSjis(code)), unsigned(want)) << std::hex << code;
+    }
+    EXPECT_EQ(unicodeOfSjis(0x186A2), 0u);
+    iconv_close(cd);
 }
 
 }  // namespace

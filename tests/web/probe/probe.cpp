@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "host.h"
+#include "sjis/sjis.h"
 
 namespace {
 
@@ -61,8 +62,6 @@ std::string hex(const unsigned char* b, int n) {
     return s;
 }
 
-bool lead(int c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
-
 void oneByte(int c) {
     switch (c) {
     case 0x0D: show("key Return"); return;
@@ -80,7 +79,7 @@ void oneByte(int c) {
     }
     unsigned char b[2] = {(unsigned char)c, 0};
     int len = 1;
-    if (lead(c)) b[len++] = (unsigned char)pc98::getch();
+    if (isLead(uint8_t(c))) b[len++] = (unsigned char)pc98::getch();
     show("text " + hex(b, len), c > 0x20 && c != 0x7F ? std::string((const char*)b, len) : "");
 }
 
