@@ -13,7 +13,9 @@
 
 #include "print_fixture.h"
 #include "courseware/printing.h"
+#include "printer/keep.h"
 #include "printer/pdf.h"
+#include "printer/printer.h"
 
 using namespace printtest;
 
@@ -265,6 +267,31 @@ TEST_F(Pdf, Prn2pdfSaysWhatIsWrong) {
     const std::string fromStdin = run("printf 'abc\\f' | " + std::string(PRN2PDF) + " - " + quote(dir.file("s.pdf")), &st);
     EXPECT_EQ(st, 0);
     EXPECT_NE(run(std::string(PDFTOTEXT) + " " + quote(dir.file("s.pdf")) + " -").find("abc"), std::string::npos);
+}
+
+// A kept job is read in the command set it was begun with, not one guessed from
+// its bytes: ESC @ begins both streams, and ESC ! takes the next byte as its
+// operand in ESC/P only.
+TEST_F(Pdf, AKeptJobIsReadInTheCommandSetItWasBegunWith) {
+    const struct {
+        PrinterCommands commands;
+        const char* name;
+        const char* text;
+    } cases[] = {{PrinterCommands::EscP, "escp", "ABD"}, {PrinterCommands::Nm, "nm", "ABCD"}};
+    const std::string folder = dir.file("kept");
+    setPrinterTarget(PrinterTarget{});
+    installKeepingTarget(folder);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        beginPrintJob(c.name, c.commands);
+        printBytes("\x1b@AB\x1b!CD\x0c", 8);
+        testing::internal::CaptureStderr();
+        PrinterReport r;
+        EXPECT_EQ(endPrintJob(&r), PRN_SAVED);
+        testing::internal::GetCapturedStderr();
+        const std::string text = run(std::string(PDFTOTEXT) + " " + quote(folder + "/" + c.name + ".pdf") + " -");
+        EXPECT_EQ(text.substr(0, text.find('\n')), c.text) << text;
+    }
 }
 
 TEST_F(Pdf, SavedJobsNeverOverwriteAndTheFolderIsMade) {
