@@ -37,3 +37,4 @@ bool savePdfJob(const std::string& folder, const std::string& nameUtf8, const st
 // savePdfJob in printFolder(configured folder), under the job's name; the whole
 // path of the file goes to standard error too, where it can be copied (the box
 // on the screen may have to shorten it).
+void installKeepingTarget(const std::string& pdfFolder);
