@@ -1,8 +1,8 @@
-#include "contentfile.h"
+#include "content/contentfile.h"
 
 #include <cstring>
 
-#include "failure.h"
+#include "content/failure.h"
 
 ContentStore contentStore;
 

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "fileaccess.h"
+#include "content/fileaccess.h"
 
 enum ContentFileId : int { MainContentFile = 0, MockContentFile = 1 };
 

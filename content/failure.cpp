@@ -1,7 +1,8 @@
-#include "failure.h"
+#include "content/failure.h"
 
 #include <cstdio>
-#include <cstdlib>
+
+#include "platform/pc98.h"
 
 namespace {
 FailureReporter installedReporter = nullptr;
@@ -14,7 +15,7 @@ FailureReporter failureReporter() { return installedReporter ? installedReporter
 void defaultFailureReporter(const char* text) {
     std::fprintf(stderr, "Error: %s\n", text);
     std::fflush(stderr);
-    std::exit(1);
+    pc98::exit(1);  // the host restored, as at every end of a program
 }
 
 void contentFatal(const char* text) {

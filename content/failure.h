@@ -15,7 +15,7 @@ void setFailureReporter(FailureReporter reporter);
 FailureReporter failureReporter();
 
 // The default reporter: prints "Error: " + text + newline on standard error and
-// exits with status 1.
+// ends the program with status 1 through pc98::exit, which restores the host.
 [[noreturn]] void defaultFailureReporter(const char* text);
 
 // Reports a failure. Should a reporter return after all, the default one runs.

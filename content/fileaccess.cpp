@@ -1,4 +1,4 @@
-#include "fileaccess.h"
+#include "content/fileaccess.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "keyindex.h"
+#include "content/keyindex.h"
 
 #include <cctype>
 #include <cerrno>
@@ -7,7 +7,7 @@
 #include <unistd.h>
 #include <unordered_set>
 
-#include "failure.h"
+#include "content/failure.h"
 
 KeyIndex::KeyIndex() {
     for (int i = 0; i < kIndexSlots; ++i) {

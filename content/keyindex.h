@@ -15,7 +15,7 @@
 #include <functional>
 #include <string>
 
-#include "fileaccess.h"
+#include "content/fileaccess.h"
 
 constexpr int kIndexSlots = 10;
 constexpr int kMaxNodeKeys = 20;

@@ -1,9 +1,9 @@
-#include "textdb.h"
+#include "content/textdb.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "failure.h"
+#include "content/failure.h"
 
 TextDatabase textDatabase;
 

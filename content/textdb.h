@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "fileaccess.h"
+#include "content/fileaccess.h"
 #include "sjis/sjis.h"
 
 struct Settings {

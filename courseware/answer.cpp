@@ -1,11 +1,11 @@
 // The answer screens: the comment on the chosen answer in a window the learner
 // can move and resize, and the follow-up menu that leads on.
 #include "content/contentfile.h"
-#include "course.h"
+#include "courseware/course.h"
 #include "graphics/graphics.h"
-#include "pc98.h"
+#include "platform/pc98.h"
 #include "text/scroll.h"
-#include "texts.h"
+#include "courseware/texts.h"
 #include "ui/boxes.h"
 #include "ui/menus.h"
 #include "ui/mouse.h"

@@ -132,6 +132,8 @@ void setButtonBar(std::initializer_list<KeyCode> keys, std::initializer_list<Bar
 void setFollowUpMenu(std::initializer_list<const char*> items);
 // Shows the help of a screen topic; the screens go on where they were.
 void courseHelp(int topic);
+// The text at (column, row) in the console colour in force.
+void putAt(int column, int row, const char* text);
 // Entry number n (1-based) of the current file, which is record n - 1, into the
 // entry buffer; readEntryKey gives its key too. Use these, never readCntntdat
 // with an entry number.
@@ -186,6 +188,16 @@ AnswerResult answerMenu(int menuType);
 void drawExplanationFrame(int type);
 // Loads key + 20000 of the entry in the entry buffer into "txtut" when it differs.
 void loadExplanation(int32_t entryKey);
+// Where the keys of an explanation screen lead; a screen's own state for a key
+// that stays on it.
+struct ExplanationExits {
+    int helpTopic;               // HELP, f·1, the right click
+    ScreenState (*onReturn)();   // RETURN, the double click
+    ScreenState onF3, onF4, onF5;
+};
+// The explanation in "txtut" read until a key leaves the screen self: f·6 prints
+// it, f·7 asks whether to quit.
+ScreenState runExplanation(ScreenState self, const ExplanationExits& exits);
 
 // ------------------------------------------------------- mock examination
 ScreenState mockStartScreen(ScreenState s);

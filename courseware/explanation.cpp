@@ -1,10 +1,10 @@
 // The explanation frame of the three kinds and the explanation screen of the
 // course.
-#include "course.h"
-#include "pc98.h"
+#include "courseware/course.h"
+#include "platform/pc98.h"
 #include "text/scroll.h"
 #include "text/textwindow.h"
-#include "texts.h"
+#include "courseware/texts.h"
 #include "ui/buttons.h"
 #include "ui/mouse.h"
 
@@ -50,25 +50,31 @@ void drawExplanationFrame(int type) {
     installIdle(idleNothing);
 }
 
+ScreenState runExplanation(ScreenState self, const ExplanationExits& exits) {
+    for (;;) {
+        runTextWindow(txtut);
+        ScreenState next = self;
+        switch (courseInput.lastKey) {
+        case KeyCode::Help:
+        case KeyCode::F1:
+        case KeyCode::RightClick: courseHelp(exits.helpTopic); break;
+        case KeyCode::Return:
+        case KeyCode::LeftDoubleClick: next = exits.onReturn(); break;
+        case KeyCode::F3: next = exits.onF3; break;
+        case KeyCode::F4: next = exits.onF4; break;
+        case KeyCode::F5: next = exits.onF5; break;
+        case KeyCode::F6: printCurrentExplanation(); break;
+        case KeyCode::F7: next = confirmQuit(self); break;
+        default: break;
+        }
+        if (next != self) return next;
+    }
+}
+
 ScreenState explanationScreen(ScreenState s) {
     if (s != ExplanationScreen) return s;
     loadExplanation(readEntryKey(course.currentEntry));
     drawExplanationFrame(1);
-    for (;;) {
-        runTextWindow(txtut);
-        switch (courseInput.lastKey) {
-        case KeyCode::Help:
-        case KeyCode::F1:
-        case KeyCode::RightClick: courseHelp(4); break;
-        case KeyCode::Return:
-        case KeyCode::LeftDoubleClick: return nextQuestion() ? QuestionScreen : TocScreen;
-        case KeyCode::F3: return TocScreen;
-        case KeyCode::F4: return QuestionScreen;
-        case KeyCode::F6: printCurrentExplanation(); break;
-        case KeyCode::F7:
-            if (confirmQuit(ExplanationScreen) == Quit) return Quit;
-            break;
-        default: break;
-        }
-    }
+    const auto next = [] { return nextQuestion() ? QuestionScreen : TocScreen; };
+    return runExplanation(ExplanationScreen, {4, next, TocScreen, QuestionScreen, ExplanationScreen});
 }

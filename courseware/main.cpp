@@ -1,5 +1,5 @@
-#include "course.h"
-#include "host.h"
+#include "courseware/course.h"
+#include "platform/host.h"
 #include "printer/keep.h"
 
 static int coursewareMain(int argc, char** argv) {

@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "content/contentfile.h"
-#include "course.h"
-#include "pc98.h"
+#include "courseware/course.h"
+#include "platform/pc98.h"
 #include "text/scroll.h"
-#include "texts.h"
+#include "courseware/texts.h"
 #include "ui/boxes.h"
 #include "ui/buttons.h"
 #include "ui/cursor.h"
@@ -19,8 +19,6 @@ namespace {
 
 constexpr char MOCK_START_TITLE[] = "\x97\x82\x94\x4e\x93\x78\x97\x5c\x91\x7a\x96\xe2\x91\xe8\x8f\x57\x96\xcd\x8b\x5b\x8e\x8e\x8c\xb1\x81\x69\x83\x66\x83\x82\x94\xc5\x81\x6a";  // 翌年度予想問題集模擬試験（デモ版）
 constexpr char BUTTON_CANCEL[] = "\x92\x86\x8e\x7e";  // 中止
-constexpr char MINUTES[] = "\x95\xaa";  // 分
-constexpr char SECONDS[] = "\x95\x62";  // 秒
 constexpr char MENU_GO_TOC[] = "\x96\xda\x8e\x9f\x82\xc9\x8d\x73\x82\xad";  // 目次に行く
 constexpr char MENU_SCORE[] = "\x8d\xcc\x93\x5f\x82\xb7\x82\xe9";  // 採点する
 constexpr char MARQUEE[] = "QVR\xbf\xcc\xc4\xd7\xb2\xcc\xde\xd7\xd8\xb0";  // QVRｿﾌﾄﾗｲﾌﾞﾗﾘｰ
@@ -47,11 +45,6 @@ bool sameCells(const pc98::TextCell* a, const pc98::TextCell* b) {
     for (int i = 0; i < CLOCK_CELLS; ++i)
         if (a[i].ch != b[i].ch || a[i].part != b[i].part || a[i].attr != b[i].attr) return false;
     return true;
-}
-
-void putAt(int column, int row, const char* text) {
-    locate(column, row);
-    pc98::con_puts(text);
 }
 
 void putDigit(int column, int digit, bool blankZero) {

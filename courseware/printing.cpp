@@ -1,6 +1,6 @@
 // Printing the question and the explanation as jobs of the printer, and telling
 // the learner where a job went when it did not go to a printer.
-#include "printing.h"
+#include "courseware/printing.h"
 
 #include <cstdio>
 #include <cstring>
@@ -8,7 +8,7 @@
 
 #include "content/textdb.h"
 #include "printer/printer.h"
-#include "text/linebreak.h"
+#include "sjis/sjis.h"
 #include "text/print.h"
 #include "ui/boxes.h"
 
@@ -103,13 +103,7 @@ void tellFailure(const PrinterReport& r) {
     if (r.target[0]) message += boxLines(r.target, 4);
     message += boxLines(std::string(faultText(r.fault)) + (r.reason[0] ? COLON : ""), 1);
     message += cut(r.reason, BOX_LINE * 3);
-    const BoxColours saved = boxColours;
-    boxColours.frame = 4;
-    boxColours.fill = 0;
-    boxColours.text = 4;
-    boxColours.prompt = 15;
-    anyKeyBox(BOX_WIDTH, message.c_str());
-    boxColours = saved;
+    anyKeyBox(BOX_WIDTH, message.c_str(), errorColours());
 }
 
 // The form feed has gone: the job is on its way; say where, or why not.

@@ -3,13 +3,13 @@
 #include <cstring>
 
 #include "content/contentfile.h"
-#include "course.h"
+#include "courseware/course.h"
 #include "graphics/graphics.h"
-#include "pc98.h"
+#include "platform/pc98.h"
 #include "text/questionwindows.h"
 #include "text/scroll.h"
 #include "text/textwindow.h"
-#include "texts.h"
+#include "courseware/texts.h"
 #include "ui/buttons.h"
 #include "ui/boxes.h"
 #include "ui/cursor.h"

@@ -2,8 +2,8 @@
 // answered again (nothing of the examination changes), and its explanation;
 // and the table of contents of all predicted questions with their explanations.
 #include "content/contentfile.h"
-#include "course.h"
-#include "pc98.h"
+#include "courseware/course.h"
+#include "platform/pc98.h"
 #include "text/scroll.h"
 
 namespace {
@@ -14,8 +14,6 @@ void takeExaminationAnswer() {
     const int answered = n >= 1 && n <= kMaxCourseEntries ? course.mockAnswers[n] : 0;
     course.chosenAnswer = int8_t(answered != 0 ? answered : 1);
 }
-
-bool isHelpKey(KeyCode k) { return k == KeyCode::Help || k == KeyCode::F1 || k == KeyCode::RightClick; }
 
 }  // namespace
 
@@ -63,25 +61,9 @@ ScreenState reviewExplanationScreen(ScreenState s) {
     if (s != ReviewExplanationScreen) return s;
     loadExplanation(readEntryKey(course.currentEntry));
     drawExplanationFrame(2);
-    for (;;) {
-        runTextWindow(txtut);
-        const KeyCode k = courseInput.lastKey;
-        if (isHelpKey(k)) {
-            courseHelp(11);
-            continue;
-        }
-        switch (k) {
-        case KeyCode::Return:
-        case KeyCode::F4:
-        case KeyCode::LeftDoubleClick: return ReviewQuestionScreen;
-        case KeyCode::F3: return ScoreScreen;
-        case KeyCode::F6: printCurrentExplanation(); break;
-        case KeyCode::F7:
-            if (confirmQuit(ReviewExplanationScreen) == Quit) return Quit;
-            break;
-        default: break;
-        }
-    }
+    const auto back = [] { return ReviewQuestionScreen; };
+    return runExplanation(ReviewExplanationScreen,
+                          {11, back, ScoreScreen, ReviewQuestionScreen, ReviewExplanationScreen});
 }
 
 ScreenState tocExplanationScreen(ScreenState s) {
@@ -90,26 +72,8 @@ ScreenState tocExplanationScreen(ScreenState s) {
     entryTitle(course.currentTitle);
     loadExplanation(entryKey());
     drawExplanationFrame(3);
-    for (;;) {
-        runTextWindow(txtut);
-        const KeyCode k = courseInput.lastKey;
-        if (isHelpKey(k)) {
-            courseHelp(13);
-            continue;
-        }
-        switch (k) {
-        case KeyCode::Return:
-        case KeyCode::F4:
-        case KeyCode::LeftDoubleClick: return ReviewTocScreen;
-        case KeyCode::F3: return ScoreScreen;
-        case KeyCode::F5: return ReviewQuestionScreen;
-        case KeyCode::F6: printCurrentExplanation(); break;
-        case KeyCode::F7:
-            if (confirmQuit(TocExplanationScreen) == Quit) return Quit;
-            break;
-        default: break;
-        }
-    }
+    const auto back = [] { return ReviewTocScreen; };
+    return runExplanation(TocExplanationScreen, {13, back, ScoreScreen, ReviewTocScreen, ReviewQuestionScreen});
 }
 
 ScreenState reviewTocScreen(ScreenState s) {

@@ -6,11 +6,11 @@
 
 #include "content/contentfile.h"
 #include "content/textdb.h"
-#include "course.h"
+#include "courseware/course.h"
 #include "graphics/graphics.h"
-#include "pc98.h"
+#include "platform/pc98.h"
 #include "text/textwindow.h"
-#include "texts.h"
+#include "courseware/texts.h"
 #include "ui/buttons.h"
 #include "ui/cursor.h"
 #include "ui/mouse.h"
@@ -23,8 +23,6 @@ constexpr char SCORE_HEADER_TITLE[] = "\x97\x82\x94\x4e\x93\x78\x97\x5c\x91\x7a\
 constexpr char SCORE_LABEL[] = "\x93\xbe\x93\x5f";  // 得点
 constexpr char POINTS[] = "\x93\x5f";  // 点
 constexpr char TIME_LABEL[] = "\x8f\x8a\x97\x76\x8e\x9e\x8a\xd4";  // 所要時間
-constexpr char MINUTES[] = "\x95\xaa";  // 分
-constexpr char SECONDS[] = "\x95\x62";  // 秒
 constexpr char RATING_LABEL[] = "\x95\x5d\x89\xbf";  // 評価
 constexpr char COMMENT_LABEL[] = "\x90\xa1  \x95\x5d";  // 寸  評
 constexpr char WRONG_LABEL[] = "\x8c\xeb\x93\x9a\x82\xb5\x82\xbd\x96\xe2\x91\xe8";  // 誤答した問題
@@ -73,11 +71,6 @@ volatile int paceSink;
 
 // The evaluation comment's window; it uses the work file of "txtut".
 TextWindow commentWindow;
-
-void putAt(int column, int row, const char* text) {
-    locate(column, row);
-    pc98::con_puts(text);
-}
 
 // The block (reverse) or its erasure at the ball's cell.
 void drawBlock(int column, int row, bool shown) {

@@ -2,13 +2,14 @@
 // timing of a frame, the idle routine, help, the way back to the course.
 #include "content/contentfile.h"
 #include "content/textdb.h"
-#include "course.h"
+#include "courseware/course.h"
 #include "help/help.h"
-#include "printing.h"
+#include "courseware/printing.h"
 #include "text/scroll.h"
-#include "texts.h"
+#include "courseware/texts.h"
 #include "ui/boxes.h"
 #include "ui/buttons.h"
+#include "ui/cursor.h"
 #include "ui/menus.h"
 #include "ui/mouse.h"
 
@@ -51,6 +52,11 @@ void resetInputTiming(double clickFactor, double scrollFactor) {
     mouseState.leftCounter = 1000000;
     mouseState.rightCounter = 1000000;
     repeatCounter = 0;
+}
+
+void putAt(int column, int row, const char* text) {
+    locate(column, row);
+    pc98::con_puts(text);
 }
 
 void returnToCourse() {

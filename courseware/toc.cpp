@@ -1,12 +1,12 @@
 // The tables of contents: the course's, the review's and the examination's, in
 // two columns of eighteen entries with a coloured bar under each title.
 #include "content/contentfile.h"
-#include "course.h"
+#include "courseware/course.h"
 #include "graphics/graphics.h"
 #include "help/help.h"
-#include "pc98.h"
+#include "platform/pc98.h"
 #include "text/textwindow.h"
-#include "texts.h"
+#include "courseware/texts.h"
 #include "ui/buttons.h"
 #include "ui/cursor.h"
 #include "ui/mouse.h"

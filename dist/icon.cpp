@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "graphics.h"
-#include "host.h"
-#include "pc98.h"
+#include "graphics/graphics.h"
+#include "platform/host.h"
+#include "platform/pc98.h"
 
 namespace {
 

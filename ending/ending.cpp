@@ -1,7 +1,7 @@
-#include "ending.h"
+#include "ending/ending.h"
 
-#include "graphics.h"
-#include "pc98.h"
+#include "graphics/graphics.h"
+#include "platform/pc98.h"
 
 EndingBox endingBox;
 int endingFrames = 0;

@@ -1,5 +1,5 @@
-#include "ending.h"
-#include "host.h"
+#include "ending/ending.h"
+#include "platform/host.h"
 
 static int endingMain(int, char**) { return runEnding(); }
 

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "check.h"
-#include "fuzz_common.h"
-#include "keyindex.h"
+#include "tools/check.h"
+#include "fuzz/fuzz_common.h"
+#include "content/keyindex.h"
 
 namespace {
 

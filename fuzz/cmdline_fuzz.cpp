@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "host.h"
+#include "platform/host.h"
 
 namespace {
 

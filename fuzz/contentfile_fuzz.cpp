@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "check.h"
-#include "contentfile.h"
-#include "dump.h"
-#include "fuzz_common.h"
-#include "markup.h"
-#include "source.h"
+#include "tools/check.h"
+#include "content/contentfile.h"
+#include "tools/dump.h"
+#include "fuzz/fuzz_common.h"
+#include "tools/markup.h"
+#include "tools/source.h"
 
 namespace {
 

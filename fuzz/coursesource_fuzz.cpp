@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "check.h"
-#include "contentfile.h"
-#include "dump.h"
-#include "fuzz_common.h"
-#include "keyindex.h"
-#include "source.h"
-#include "textdb.h"
-#include "writer.h"
+#include "tools/check.h"
+#include "content/contentfile.h"
+#include "tools/dump.h"
+#include "fuzz/fuzz_common.h"
+#include "content/keyindex.h"
+#include "tools/source.h"
+#include "content/textdb.h"
+#include "tools/writer.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "failure.h"
-#include "fileaccess.h"
+#include "content/failure.h"
+#include "content/fileaccess.h"
 
 struct FuzzFailure {
     std::string text;

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <string>
 
-#include "host.h"
-#include "machine.h"
+#include "platform/host.h"
+#include "platform/machine.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // and the invariant scan of `check` on the same bytes.
 #include <vector>
 
-#include "check.h"
-#include "fuzz_common.h"
-#include "keyindex.h"
+#include "tools/check.h"
+#include "fuzz/fuzz_common.h"
+#include "content/keyindex.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     installThrowingReporter();

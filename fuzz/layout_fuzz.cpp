@@ -18,15 +18,15 @@
 
 #include "content/keyindex.h"
 #include "content/textdb.h"
-#include "fuzz_common.h"
+#include "fuzz/fuzz_common.h"
 #include "text/layout.h"
 #include "text/print.h"
 #include "printer/printer.h"
 #include "printer/stream.h"
 #include "text/textwindow.h"
-#include "machine.h"
+#include "platform/machine.h"
 #include "sjis/sjis.h"
-#include "toolkit_start.h"
+#include "tests/support/toolkit_start.h"
 
 namespace {
 
@@ -158,8 +158,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const int capacity = width + 1;
     for (int32_t n = 0; n <= w.lastLine; ++n) {
-        readtwork(n, w);
-        checkLine(layoutState.line, capacity, n);
+        LayoutLine line;
+        readtwork(n, w, line);
+        checkLine(line, capacity, n);
     }
     // Drawn on a blank screen, the rows stay inside the window's rows and columns
     // (a closing mark may hang two columns past its right edge).

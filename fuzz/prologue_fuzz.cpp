@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "host.h"
-#include "machine.h"
-#include "opening.h"
+#include "platform/host.h"
+#include "platform/machine.h"
+#include "opening/opening.h"
 #include "sjis/sjis.h"
 
 namespace {

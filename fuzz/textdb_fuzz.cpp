@@ -4,10 +4,10 @@
 #include <iterator>
 #include <vector>
 
-#include "check.h"
-#include "dump.h"
-#include "fuzz_common.h"
-#include "textdb.h"
+#include "tools/check.h"
+#include "tools/dump.h"
+#include "fuzz/fuzz_common.h"
+#include "content/textdb.h"
 
 namespace {
 

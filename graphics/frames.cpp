@@ -1,6 +1,6 @@
 // Edge frames, the bevel panel and outlines drawn by complementing pixels.
-#include "graphics.h"
-#include "pc98.h"
+#include "graphics/graphics.h"
+#include "platform/pc98.h"
 
 using namespace pc98;
 

@@ -2,8 +2,8 @@
 // 640 x 400 design space from top to bottom, and the routines that draw them.
 // Neighbours repeat their common boundary points, so a shared boundary shows the
 // colour of the later polygon.
-#include "graphics.h"
-#include "pc98.h"
+#include "graphics/graphics.h"
+#include "platform/pc98.h"
 
 namespace {
 

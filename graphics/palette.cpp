@@ -1,6 +1,6 @@
 // The palette and the start of the graphics plane.
-#include "graphics.h"
-#include "pc98.h"
+#include "graphics/graphics.h"
+#include "platform/pc98.h"
 
 PaletteTable paletteTable;
 

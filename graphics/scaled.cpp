@@ -2,8 +2,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "graphics.h"
-#include "pc98.h"
+#include "graphics/graphics.h"
+#include "platform/pc98.h"
 
 using namespace pc98;
 

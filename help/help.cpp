@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "graphics/graphics.h"
-#include "pc98.h"
+#include "platform/pc98.h"
 #include "text/scroll.h"
 #include "ui/hooks.h"
 #include "ui/input.h"

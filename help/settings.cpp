@@ -2,7 +2,7 @@
 
 #include "content/textdb.h"
 #include "help/help.h"
-#include "pc98.h"
+#include "platform/pc98.h"
 #include "text/scroll.h"
 #include "ui/cursor.h"
 #include "ui/input.h"

@@ -1,7 +1,7 @@
 #include "help/version.h"
 
 #include "graphics/graphics.h"
-#include "pc98.h"
+#include "platform/pc98.h"
 #include "ui/cursor.h"
 #include "ui/input.h"
 #include "ui/mouse.h"

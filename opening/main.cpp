@@ -1,5 +1,5 @@
-#include "host.h"
-#include "opening.h"
+#include "platform/host.h"
+#include "opening/opening.h"
 
 static int openingMain(int, char**) { return runOpening(); }
 

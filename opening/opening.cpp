@@ -1,11 +1,11 @@
 // The opening's start, its scenes on the graphics plane and its way out.
-#include "opening.h"
+#include "opening/opening.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "graphics.h"
-#include "pc98.h"
+#include "graphics/graphics.h"
+#include "platform/pc98.h"
 #include "ui/hooks.h"
 
 using namespace pc98;

@@ -2,8 +2,8 @@
 // plane, right to left, the whole text moving right once the screen is full.
 #include <cstring>
 
-#include "opening.h"
-#include "pc98.h"
+#include "opening/opening.h"
+#include "platform/pc98.h"
 #include "sjis/sjis.h"
 
 using namespace pc98;

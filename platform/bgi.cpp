@@ -12,7 +12,7 @@
 #include <numbers>
 #include <vector>
 
-#include "machine.h"
+#include "platform/machine.h"
 #include "sjis/sjis.h"
 
 namespace pc98 {

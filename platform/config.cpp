@@ -1,5 +1,6 @@
 // The configuration file's reader: the path, the lines, each setting's value.
-#include "config.h"
+#include "platform/config.h"
+#include "platform/names.h"
 
 #include <SDL_keyboard.h>
 
@@ -34,28 +35,12 @@ std::string lower(std::string s) {
     return s;
 }
 
-// The number of single-character edits between a and b, for "did you mean".
-size_t distance(const std::string& a, const std::string& b) {
-    std::vector<size_t> row(b.size() + 1);
-    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-    for (size_t i = 1; i <= a.size(); ++i) {
-        size_t diagonal = row[0];
-        row[0] = i;
-        for (size_t j = 1; j <= b.size(); ++j) {
-            const size_t above = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
-            diagonal = above;
-        }
-    }
-    return row[b.size()];
-}
-
 std::string unknownSetting(const std::string& name) {
     std::string msg = "unknown setting '" + name + "'";
     const char* nearest = nullptr;
     size_t best = 3;  // at most two edits away
     for (const char* s : settingNames) {
-        const size_t d = distance(lower(name), s);
+        const size_t d = name_distance(name, s);
         if (d < best) best = d, nearest = s;
     }
     if (nearest) msg += " (did you mean " + std::string(nearest) + "?)";

@@ -13,8 +13,8 @@
 #include <ctime>
 #include <string>
 
-#include "host.h"
-#include "machine.h"
+#include "platform/host.h"
+#include "platform/machine.h"
 #include "printer/printer.h"
 
 namespace pc98 {

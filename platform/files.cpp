@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "machine.h"
+#include "platform/machine.h"
 
 namespace pc98 {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "pc98.h"
+#include "platform/pc98.h"
 
 namespace pc98 {
 

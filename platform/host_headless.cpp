@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "host.h"
-#include "machine.h"
+#include "platform/host.h"
+#include "platform/machine.h"
 
 namespace pc98 {
 
@@ -173,14 +173,8 @@ void expectFailed(const Step& st) {
 }
 
 void runExpect(const Step& st) {
-    std::string want = utf8_to_sjis(st.text);
-    // The cells from (a, b) as Shift-JIS bytes, as long as the wanted text.
-    std::string cells;
-    for (int c = st.a; c <= TEXT_COLS && cells.size() < want.size(); ++c) {
-        const TextCell& t = vm.text[st.b - 1][c - 1];
-        cells.push_back(t.ch < 0x20 ? ' ' : (char)t.ch);
-    }
-    if (cells != want) expectFailed(st);
+    const std::string want = utf8_to_sjis(st.text);
+    if (text_row_sjis(st.b, st.a).compare(0, want.size(), want) != 0) expectFailed(st);
 }
 
 // Runs steps until one gives the program input to act on. false: the script is over.

@@ -12,9 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "config.h"
-#include "host.h"
-#include "machine.h"
+#include "platform/config.h"
+#include "platform/host.h"
+#include "platform/machine.h"
+#include "platform/waits.h"
 
 namespace pc98 {
 
@@ -30,7 +31,7 @@ struct Sdl {
     uint64_t lastPresent = 0;
     uint64_t nextPoll = 0;
     uint64_t lastPump = 0;
-    uint64_t lastPauseEnd = 0;  // the deadline of the previous wait
+    WaitChain waits;  // times the program's waits (waits.h)
     uint64_t start = 0;
     SDL_AudioDeviceID audio = 0;
     std::string title;
@@ -201,28 +202,21 @@ void poll(bool empty) {
     if (sdl.nextPoll > now + 8) SDL_Delay((Uint32)(sdl.nextPoll - now));
 }
 
-// A wait that follows the previous one within this many milliseconds is counted
-// from that one's deadline, so that waits in a row keep their rhythm.
-constexpr uint64_t PAUSE_CHAIN_MS = 20;
-
 void pause(unsigned ms) {
-    // The deadline is taken first: the redraw and the events are part of the wait,
-    // and so is a late wake-up of the previous wait.
-    uint64_t now = nowMs();
-    uint64_t from = now - sdl.lastPauseEnd <= PAUSE_CHAIN_MS ? sdl.lastPauseEnd : now;
-    uint64_t end = from + ms;
-    sdl.lastPauseEnd = end;
+    // The deadline is taken first: the redraw and the events are part of the wait.
+    const uint64_t end = sdl.waits.begin(nowMs(), ms);
     pump();
     present(true);
     for (;;) {
-        now = nowMs();
+        const uint64_t now = nowMs();
         if (now >= end) break;
-        uint64_t step = end - now;
+        const uint64_t step = end - now;
         SDL_Delay((Uint32)(step > 10 ? 10 : step));
         pump();
         present(false);
     }
     sdl.nextPoll = nowMs();
+    sdl.waits.end(sdl.nextPoll);
 }
 
 // The largest scale up to the one asked for whose window fits the desktop's usable

@@ -14,9 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "config.h"
-#include "host.h"
-#include "machine.h"
+#include "platform/config.h"
+#include "platform/host.h"
+#include "platform/machine.h"
+#include "platform/waits.h"
 
 // The page's side (window.kenpoHost of web/page.js).
 EM_JS(void, web_draw, (const uint8_t* rgba), {
@@ -56,7 +57,7 @@ struct Web {
     uint64_t lastPresent = 0;
     uint64_t lastYield = 0;
     uint64_t nextPoll = 0;
-    uint64_t lastPauseEnd = 0;
+    WaitChain waits;  // times the program's waits (waits.h)
     uint64_t lastActivity = 0;  // the last input, or the last poll that found the picture changed
     uint32_t lastChanges = 0;
 } web;
@@ -126,22 +127,17 @@ void poll(bool empty) {
     else if (now - web.lastYield >= 50) sleepMs(1);
 }
 
-// A delay that follows the previous one within this many milliseconds is counted
-// from that one's deadline, so that delays in a row keep their rhythm even when
-// short ones are not slept singly.
-constexpr int64_t PAUSE_CHAIN_MS = 20;
-// Shorter sleeps are left to add up: a browser timer is not that exact.
+// Shorter sleeps are left to add up (the chain counts the next wait from this
+// one's deadline): a browser timer is not that exact.
 constexpr uint64_t SHORTEST_SLEEP_MS = 4;
 
 void pause(unsigned ms) {
     if (signalled) request_close(0);
     uint64_t now = nowMs();
-    const int64_t since = int64_t(now) - int64_t(web.lastPauseEnd);
-    const uint64_t from = since <= PAUSE_CHAIN_MS ? web.lastPauseEnd : now;
-    const uint64_t end = from + ms;
-    web.lastPauseEnd = end;
+    const uint64_t end = web.waits.begin(now, ms);
     if (end < now + SHORTEST_SLEEP_MS && now - web.lastYield < 16) {
         present(false);
+        web.waits.end(now);
         return;
     }
     do {
@@ -150,6 +146,7 @@ void pause(unsigned ms) {
         now = nowMs();
     } while (now < end);
     web.nextPoll = now;
+    web.waits.end(now);
 }
 
 bool openDisplay(std::string*) {

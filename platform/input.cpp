@@ -3,8 +3,8 @@
 #include <cstring>
 #include <deque>
 
-#include "host.h"
-#include "machine.h"
+#include "platform/host.h"
+#include "platform/machine.h"
 
 namespace pc98 {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "pc98.h"
+#include "platform/pc98.h"
 #include "sjis/convert.h"
 
 namespace pc98 {
@@ -58,7 +58,10 @@ constexpr unsigned BLINK_MS = 500;
 bool blink_due(uint64_t nowMs);
 // The text plane as 25 lines of UTF-8, trailing blanks removed.
 std::string text_dump();
-// One row of the text plane from column col (1-based), as UTF-8.
+// One row of the text plane from column col (1-based) to its end, as Shift-JIS:
+// controls and a half of a two-cell character without its other half as blanks.
+std::string text_row_sjis(int row, int col);
+// The same row as UTF-8.
 std::string text_row_utf8(int row, int col);
 
 // Colours of the eight digital text colours (PC-98: bit 0 blue, 1 red, 2 green in

@@ -13,11 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "config.h"
-#include "host.h"
-#include "kenpo_version.h"
-#include "machine.h"
-#include "options_table.h"
+#include "platform/config.h"
+#include "platform/host.h"
+#include "generated/kenpo_version.h"
+#include "platform/machine.h"
+#include "platform/names.h"
+#include "generated/options_table.h"
 #include "printer/printer.h"
 
 namespace pc98 {
@@ -132,21 +133,20 @@ std::string unknown_key_message(const std::string& name) {
         {"PageUp", Key::RollDown}, {"Insert", Key::Ins}, {"Delete", Key::Del}, {"End", Key::Help},
         {"F11", Key::Help}, {"Pause", Key::Stop},
     };
-    auto lower = [](std::string t) {
-        for (char& c : t) c = (char)std::tolower((unsigned char)c);
-        return t;
-    };
+    // Only a name that differs in case is meant: key names are short, and one
+    // edit away from a name is often another name.
+    auto same = [&](const std::string& other) { return name_distance(name, other) == 0; };
     std::string meant;
     for (const auto& k : today)
-        if (lower(name) == lower(k.name))
+        if (same(k.name))
             for (const auto& p : keyNames)
                 if (p.key == k.key) meant = p.name;
     if (meant.empty()) {
         for (const auto& k : keyNames)
-            if (lower(name) == lower(k.name)) meant = k.name;
+            if (same(k.name)) meant = k.name;
         for (int i = 1; i <= 10 && meant.empty(); ++i)
             for (const char* prefix : {"F", "ShiftF", "CtrlF"})
-                if (lower(name) == lower(prefix + std::to_string(i))) meant = prefix + std::to_string(i);
+                if (same(prefix + std::to_string(i))) meant = prefix + std::to_string(i);
     }
     std::string msg = "unknown key '" + name + "'";
     if (!meant.empty()) msg += " (did you mean " + meant + "?)";

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "host.h"
-#include "machine.h"
+#include "platform/host.h"
+#include "platform/machine.h"
 #include "sjis/sjis.h"
 
 namespace pc98 {

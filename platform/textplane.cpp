@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "host.h"
-#include "machine.h"
+#include "platform/host.h"
+#include "platform/machine.h"
 #include "sjis/sjis.h"
 
 namespace pc98 {
@@ -363,7 +363,7 @@ int term_eprintf(const char* fmt, ...) {
     return n;
 }
 
-std::string text_row_utf8(int row, int col) {
+std::string text_row_sjis(int row, int col) {
     std::string sj;
     for (int c = col; c <= TEXT_COLS; ++c) {
         const TextCell& t = cell(c, row);
@@ -371,8 +371,10 @@ std::string text_row_utf8(int row, int col) {
         if (t.part == 1 && (c == TEXT_COLS || cell(c + 1, row).part != 2)) { sj.push_back(' '); continue; }
         sj.push_back(t.ch < 0x20 ? ' ' : (char)t.ch);
     }
-    return sjis_to_utf8(sj);
+    return sj;
 }
+
+std::string text_row_utf8(int row, int col) { return sjis_to_utf8(text_row_sjis(row, col)); }
 
 std::string text_dump() {
     std::string out;

@@ -188,8 +188,8 @@ void emitLine(int length, bool hard, TextWindow& window) {
     s.paragraphStart = hard;
     if (keep) {
         closeRef(s.line, length - 1);
-        writetwork(s.linesWritten, window);
-        keepLoadedLine(s.linesWritten, window);
+        writetwork(s.linesWritten, window, s.line);
+        keepLoadedLine(s.linesWritten, s.line, window);
         ++s.linesWritten;
     }
     resetRunsAndRefs(s.line);
@@ -286,18 +286,18 @@ void decodeLineRecord(const LineRecord& record, int width, LayoutLine& line) {
     setText(line, n);
 }
 
-void writetwork(int32_t line, TextWindow& window) {
+void writetwork(int32_t n, TextWindow& window, const LayoutLine& in) {
     LineRecord record;
-    encodeLineRecord(layoutState.line, window.recordBytes - 92, record);
-    const int64_t offset = recordOffset(line, window.recordBytes);
+    encodeLineRecord(in, window.recordBytes - 92, record);
+    const int64_t offset = recordOffset(n, window.recordBytes);
     if (offset < 0 || window.recordBytes <= 92) fatalError("fseek in writetwork");
     if (!workWrite(window.workFile, offset, &record, size_t(window.recordBytes))) fatalError("fwrite in writetwork");
 }
 
-void readtwork(int32_t line, TextWindow& window) {
+void readtwork(int32_t n, TextWindow& window, LayoutLine& out) {
     LineRecord record;
-    const int64_t offset = recordOffset(line, window.recordBytes);
+    const int64_t offset = recordOffset(n, window.recordBytes);
     if (offset < 0 || window.recordBytes <= 92) fatalError("fseek in readtwork");
     if (!workRead(window.workFile, offset, &record, size_t(window.recordBytes))) fatalError("fread in readtwork");
-    decodeLineRecord(record, window.recordBytes - 92, layoutState.line);
+    decodeLineRecord(record, window.recordBytes - 92, out);
 }

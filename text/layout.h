@@ -2,7 +2,7 @@
 // reference regions of each line, written to a window's work file.
 //
 // There is one layout state for the whole program; one layout runs at a time.
-// Scrolling and printing read line records back into its line buffer.
+// Scrolling and printing read line records back into line buffers of their own.
 #pragma once
 #include <cstdint>
 
@@ -21,7 +21,7 @@ struct LayoutLine {
 };
 
 struct LayoutState {
-    LayoutLine line;                  // the line being built, or the record read last
+    LayoutLine line;                  // the line being built
     DisplayAttr attr = 0;             // current attribute
     int16_t indent = 0;               // continuation indent
     int16_t margin = 0;               // right margin
@@ -46,11 +46,11 @@ void recordAttr(int column, DisplayAttr attribute);
 // A reference region with this value from this column on (none: nothing).
 void openRef(int32_t value, int column);
 
-// Line records: the layout line buffer to and from record number line.
-// Failures: "fseek in readtwork", "fread in readtwork", "fseek in writetwork",
-// "fwrite in writetwork".
-void readtwork(int32_t line, TextWindow& window);
-void writetwork(int32_t line, TextWindow& window);
+// Line records: record number n of the window's work file into out, and in
+// into it. Failures: "fseek in readtwork", "fread in readtwork", "fseek in
+// writetwork", "fwrite in writetwork".
+void readtwork(int32_t n, TextWindow& window, LayoutLine& out);
+void writetwork(int32_t n, TextWindow& window, const LayoutLine& in);
 
 // The record of a line for a window of this width (right - left), and back.
 void encodeLineRecord(const LayoutLine& line, int width, LineRecord& record);

@@ -85,9 +85,8 @@ void resetView(TextWindow& w, int32_t lines) {
     w.lastLine = lines - 1;
 }
 
-void copyToSlot(int slot, TextWindow& window) {
+void copyToSlot(int slot, const LayoutLine& line, TextWindow& window) {
     if (!window.cacheMemory || slot < 0 || slot >= window.cacheLines) return;
-    const LayoutLine& line = layoutState.line;
     const int n = line.length < SLOT_TEXT_BYTES - 1 ? line.length : SLOT_TEXT_BYTES - 1;
     std::memcpy(window.lineText[slot], line.text, size_t(n));
     window.lineText[slot][n] = 0;
@@ -101,8 +100,8 @@ void copyToSlot(int slot, TextWindow& window) {
     std::memcpy(window.refValue[slot], line.refValue, sizeof line.refValue);
 }
 
-void keepLoadedLine(int32_t line, TextWindow& window) {
-    if (line >= 0 && line < window.cacheLines) copyToSlot(int(line), window);
+void keepLoadedLine(int32_t n, const LayoutLine& line, TextWindow& window) {
+    if (n >= 0 && n < window.cacheLines) copyToSlot(int(n), line, window);
 }
 
 int slotOfRow(int row, const TextWindow& w) { return wrap(w.firstRowSlot + row - 1, w.cacheLines); }
@@ -139,16 +138,18 @@ void moveView(TextWindow& w, int n) { w.firstRowSlot = int16_t(wrap(w.firstRowSl
 int loadLineAfter(TextWindow& w) {
     const int32_t c = lastCachedLine(w);
     if (c >= w.lastLine) return -1;
-    readtwork(c + 1, w);
-    copyToSlot(w.topSlot, w);  // the first cached line gives way to the new last one
+    LayoutLine line;
+    readtwork(c + 1, w, line);
+    copyToSlot(w.topSlot, line, w);  // the first cached line gives way to the new last one
     turnRing(w, 1);
     return 0;
 }
 
 int loadLineBefore(TextWindow& w) {
     if (w.topLine <= 0) return -1;
-    readtwork(w.topLine - 1, w);
-    copyToSlot(w.bottomSlot, w);  // the last cached line gives way to the new first one
+    LayoutLine line;
+    readtwork(w.topLine - 1, w, line);
+    copyToSlot(w.bottomSlot, line, w);  // the last cached line gives way to the new first one
     turnRing(w, -1);
     return 0;
 }

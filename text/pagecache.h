@@ -27,6 +27,8 @@
 
 #include "text/textwindow.h"
 
+struct LayoutLine;
+
 // The ring's memory: cacheLines slots (at least 1), each empty, without runs or
 // references; the view at the start of an empty text. routine names the caller
 // in the failure text ("malloc in ROUTINE").
@@ -35,11 +37,11 @@ void freePageCache(TextWindow& window);
 // After a load of lines lines (the first cacheLines of them copied into slots
 // 0, 1, ...): the view at the start of the text.
 void resetView(TextWindow& window, int32_t lines);
-// The line last read from the work file (the layout line buffer) into a slot.
-void copyToSlot(int slot, TextWindow& window);
-// During a load, line number line, just laid out, into its slot when the ring
+// A line read from the work file or just laid out into a slot.
+void copyToSlot(int slot, const LayoutLine& line, TextWindow& window);
+// During a load, line number n, just laid out, into its slot when the ring
 // holds it at the start of the text (lines 0 ... cacheLines - 1).
-void keepLoadedLine(int32_t line, TextWindow& window);
+void keepLoadedLine(int32_t n, const LayoutLine& line, TextWindow& window);
 
 // Slot arithmetic, modulo cacheLines.
 int slotOfRow(int row, const TextWindow& window);

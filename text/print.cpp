@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "pc98.h"
+#include "platform/pc98.h"
 #include "printer/printer.h"
 #include "printer/stream.h"
 #include "text/linebreak.h"
@@ -177,13 +177,14 @@ bool printText(TextWindow& window, PrinterCommands commands) {
             const int c = pc98::getch();
             if (c == 0x1B && yesNoBox(24, STOP_QUESTION) == 0) return true;
         }
-        readtwork(line, window);
+        LayoutLine record;
+        readtwork(line, window, record);
         if (commands == PrinterCommands::EscP) {
             escpPutString(ESCP_MARGIN);
-            escpPutLine(layoutState.line);
+            escpPutLine(record);
             escpPutString("\r\n");
         } else {
-            nmPutLine(layoutState.line);
+            nmPutLine(record);
             nmPutString("\r\n");
         }
     }

@@ -1,6 +1,6 @@
 #include "text/scroll.h"
 
-#include "pc98.h"
+#include "platform/pc98.h"
 #include "text/pagecache.h"
 #include "ui/cursor.h"
 #include "ui/mouse.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "pc98.h"
+#include "platform/pc98.h"
 #include "text/linebreak.h"
 #include "text/pagecache.h"
 #include "text/workfile.h"

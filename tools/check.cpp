@@ -1,4 +1,4 @@
-#include "check.h"
+#include "tools/check.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,13 +8,13 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "contentfile.h"
-#include "failure.h"
-#include "keyindex.h"
-#include "screenfit.h"
-#include "source.h"
-#include "storefiles.h"
-#include "textdb.h"
+#include "content/contentfile.h"
+#include "content/failure.h"
+#include "content/keyindex.h"
+#include "tools/screenfit.h"
+#include "tools/source.h"
+#include "tools/storefiles.h"
+#include "content/textdb.h"
 
 namespace {
 

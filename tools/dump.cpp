@@ -1,4 +1,4 @@
-#include "dump.h"
+#include "tools/dump.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,10 +11,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "contentfile.h"
-#include "keyindex.h"
-#include "markup.h"
-#include "storefiles.h"
+#include "content/contentfile.h"
+#include "content/keyindex.h"
+#include "tools/markup.h"
+#include "tools/storefiles.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "textdb.h"
+#include "content/textdb.h"
 
 // "@text KEY VALUE" and the body lines of a text, each ended by a newline.
 std::string renderText(int32_t key, const TextRead& text, std::vector<std::string>& notes);

@@ -6,17 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "check.h"
-#include "dump.h"
-#include "keyindex.h"
-#include "kenpo_version.h"
-#include "markup.h"
-#include "newcourse.h"
-#include "screenfit.h"
-#include "source.h"
-#include "storefiles.h"
-#include "textdb.h"
-#include "writer.h"
+#include "tools/check.h"
+#include "tools/dump.h"
+#include "content/keyindex.h"
+#include "generated/kenpo_version.h"
+#include "tools/markup.h"
+#include "tools/newcourse.h"
+#include "tools/screenfit.h"
+#include "tools/source.h"
+#include "tools/storefiles.h"
+#include "content/textdb.h"
+#include "tools/writer.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "markup.h"
+#include "tools/markup.h"
 
 #include <cstdio>
 
 #include "sjis/convert.h"
-#include "textdb.h"
+#include "content/textdb.h"
 
 namespace {
 

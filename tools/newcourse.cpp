@@ -1,4 +1,4 @@
-#include "newcourse.h"
+#include "tools/newcourse.h"
 
 #include <cstdint>
 

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "kenpo_version.h"
+#include "generated/kenpo_version.h"
 #include "printer/pdf.h"
 
 namespace {

@@ -1,14 +1,14 @@
-#include "screenfit.h"
+#include "tools/screenfit.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <map>
 
-#include "contentfile.h"
-#include "keyindex.h"
-#include "storefiles.h"
-#include "textdb.h"
+#include "content/contentfile.h"
+#include "content/keyindex.h"
+#include "tools/storefiles.h"
+#include "content/textdb.h"
 #include "text/textwindow.h"
 #include "text/workfile.h"
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "source.h"
+#include "tools/source.h"
 #include "text/questionwindows.h"
-#include "writer.h"
+#include "tools/writer.h"
 
 struct QuestionOnScreen {
     int32_t key = 0;

@@ -1,4 +1,4 @@
-#include "source.h"
+#include "tools/source.h"
 
 #include <algorithm>
 #include <cctype>
@@ -11,9 +11,10 @@
 #include <sstream>
 #include <string_view>
 
-#include "contentfile.h"
-#include "markup.h"
+#include "content/contentfile.h"
+#include "tools/markup.h"
 #include "sjis/convert.h"
+#include "platform/names.h"
 #include "sjis/sjis.h"
 
 namespace {
@@ -516,22 +517,6 @@ std::vector<std::string> settingsOutOfRange(int16_t clickSpeed, int16_t scrollSp
 
 namespace {
 
-// Optimal string alignment distance: insertions, deletions, substitutions and
-// swaps of two neighbours each count 1.
-size_t editDistance(const std::string& a, const std::string& b) {
-    std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
-    for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
-    for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
-    for (size_t i = 1; i <= a.size(); ++i) {
-        for (size_t j = 1; j <= b.size(); ++j) {
-            const size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
-            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
-            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
-        }
-    }
-    return d[a.size()][b.size()];
-}
-
 std::string lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
@@ -551,7 +536,7 @@ std::string nearestName(const std::string& name, const std::vector<std::string>&
         // longer or shorter is never meant (and a long one would cost its length
         // times the candidate's).
         const size_t apart = n.size() > c.size() ? n.size() - c.size() : c.size() - n.size();
-        size_t d = apart > allowed ? apart : editDistance(n, c);
+        size_t d = apart > allowed ? apart : pc98::name_distance(n, c);
         if (n.size() >= 3 && c.compare(0, n.size(), n) == 0) d = std::min<size_t>(d, 1);  // the start of a name
         if (d < bestDistance) {
             best = candidate;

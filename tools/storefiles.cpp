@@ -1,4 +1,4 @@
-#include "storefiles.h"
+#include "tools/storefiles.h"
 
 #include <cerrno>
 #include <cstring>
@@ -7,8 +7,8 @@
 #include <unistd.h>
 #include <unordered_set>
 
-#include "contentfile.h"
-#include "textdb.h"
+#include "content/contentfile.h"
+#include "content/textdb.h"
 
 namespace {
 

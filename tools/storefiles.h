@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "failure.h"
+#include "content/failure.h"
 
 struct StoreFailure {
     std::string text;  // the store's failure text

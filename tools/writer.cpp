@@ -1,4 +1,4 @@
-#include "writer.h"
+#include "tools/writer.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -10,10 +10,10 @@
 #include <fstream>
 #include <unistd.h>
 
-#include "contentfile.h"
-#include "keyindex.h"
-#include "storefiles.h"
-#include "textdb.h"
+#include "content/contentfile.h"
+#include "content/keyindex.h"
+#include "tools/storefiles.h"
+#include "content/textdb.h"
 
 int32_t appendTextBlocks(std::vector<uint8_t>& image, const std::string& stream, int16_t textValue,
                          uint8_t scrambleOffset) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "source.h"
+#include "tools/source.h"
 
 // Appends the blocks of one text to a database image (which starts with the
 // 17-byte header) and returns the number of its header block. Characters and

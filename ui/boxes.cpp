@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "pc98.h"
+#include "platform/pc98.h"
 #include "sjis/sjis.h"
 #include "ui/cursor.h"
 #include "ui/hooks.h"
@@ -35,8 +35,8 @@ uint16_t currentAttr() {
 
 int clampWidth(int width, int lo) { return width < lo ? lo : width > TEXT_COLS ? TEXT_COLS : width; }
 
-void writeLines(const char* message, const BoxLayout& b) {
-    textattr(boxColours.text);
+void writeLines(const char* message, const BoxLayout& b, const BoxColours& colours) {
+    textattr(colours.text);
     const char* p = message;
     for (int i = 0; i < b.lineCount; ++i) {
         gotoxy(3, i + 1);
@@ -134,7 +134,7 @@ int yesNoBox(int width, const char* message) {
         if (cursorWasShown) showTextCursor();
         return -1;
     }
-    writeLines(message, b);
+    writeLines(message, b, boxColours);
     bool yes = true;
     drawButtons(row, yesCol, noCol, yes);
     InputState& in = activeInput();
@@ -178,21 +178,23 @@ int yesNoBox(int width, const char* message) {
     return yes ? 0 : -1;
 }
 
-int anyKeyBox(int width, const char* message) {
+int anyKeyBox(int width, const char* message) { return anyKeyBox(width, message, boxColours); }
+
+int anyKeyBox(int width, const char* message, const BoxColours& colours) {
     const uint16_t callerAttr = currentAttr();
     const int cursorWasShown = textCursor.visible;
     hideTextCursor();
     width = clampWidth(width, 28);
     BoxLayout b;
     layoutBox(width, message, &b);
-    const int handle = openWindow(b.left, b.top, b.right, b.bottom, WindowKind::Framed, boxColours.frame, boxColours.fill);
+    const int handle = openWindow(b.left, b.top, b.right, b.bottom, WindowKind::Framed, colours.frame, colours.fill);
     if (handle < 0) {
         if (cursorWasShown) showTextCursor();
         return 0;
     }
-    writeLines(message, b);
+    writeLines(message, b, colours);
     gotoxy(3, b.lineCount + 2);
-    textattr(boxColours.prompt);
+    textattr(colours.prompt);
     cputs(PRESS_ANY_KEY);
     InputState& in = activeInput();
     char buf[4];
@@ -210,14 +212,17 @@ int anyKeyBox(int width, const char* message) {
     return 0;
 }
 
+BoxColours errorColours() {
+    BoxColours c = boxColours;
+    c.frame = 4;
+    c.fill = 0;
+    c.text = 4;
+    c.prompt = 15;
+    return c;
+}
+
 int errorBox(const char* message) {
-    const BoxColours saved = boxColours;
-    boxColours.frame = 4;
-    boxColours.fill = 0;
-    boxColours.text = 4;
-    boxColours.prompt = 15;
-    anyKeyBox(30, message);
-    boxColours = saved;
+    anyKeyBox(30, message, errorColours());
     return 0;
 }
 

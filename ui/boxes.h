@@ -42,8 +42,11 @@ int layoutBox(int width, const char* message, BoxLayout* layout);
 
 // 0 for "は　い", -1 for "いいえ". Width 22 .. 80.
 int yesNoBox(int width, const char* message);
-// Waits for any key or click. Width 28 .. 80.
+// Waits for any key or click. Width 28 .. 80. In boxColours, or in these colours.
 int anyKeyBox(int width, const char* message);
+int anyKeyBox(int width, const char* message, const BoxColours& colours);
+// The error colours: boxColours with frame 4 on fill 0, text 4, prompt 15.
+BoxColours errorColours();
 // An any-key box of width 30 in the error colours.
 int errorBox(const char* message);
 // "Error: " and the text (79 bytes in all at most) in an error box; after a key

@@ -3,8 +3,8 @@
 
 #include <cstdio>
 
-#include "graphics.h"
-#include "pc98.h"
+#include "graphics/graphics.h"
+#include "platform/pc98.h"
 #include "ui/input.h"
 #include "ui/mouse.h"
 

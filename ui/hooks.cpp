@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "pc98.h"
+#include "platform/pc98.h"
 #include "ui/cursor.h"
 
 using namespace pc98;

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "pc98.h"
+#include "platform/pc98.h"
 #include "sjis/sjis.h"
 #include "ui/cursor.h"
 #include "ui/hooks.h"

@@ -1,7 +1,7 @@
 // The mouse driver as a source of key codes.
 #include "ui/mouse.h"
 
-#include "pc98.h"
+#include "platform/pc98.h"
 #include "ui/hooks.h"
 
 using namespace pc98;

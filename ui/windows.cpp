@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "graphics.h"
-#include "pc98.h"
+#include "graphics/graphics.h"
+#include "platform/pc98.h"
 #include "ui/cursor.h"
 #include "ui/hooks.h"
 #include "ui/input.h"

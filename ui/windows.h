@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "pc98.h"
+#include "platform/pc98.h"
 #include "ui/input.h"
 
 enum class WindowKind : int16_t {

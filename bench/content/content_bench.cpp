@@ -11,9 +11,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "keyindex.h"
-#include "source.h"
-#include "writer.h"
+#include "content/keyindex.h"
+#include "tools/source.h"
+#include "tools/writer.h"
 
 namespace {
 
@@ -89,12 +89,18 @@ void BM_IndexSearch100k(benchmark::State& state) {
 BENCHMARK(BM_IndexSearch100k)->Repetitions(5)->DisplayAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 
 // A course of 125 questions: question, choices, explanation and five comments
-// each, some 1 000 texts of a few hundred characters with markup.
+// each, some 1 000 texts of a few hundred characters with markup. The table of
+// contents and the examination list name 36 questions each, all that a list
+// shows; the texts of the other 53 are in the course all the same.
+constexpr int QUESTIONS = 125, LISTED = 36;
+
 std::string courseSource() {
     std::string s = "@header\nclickSpeed 400\nscrollSpeed 60\nsquashSpeed 200\nprinterMode 1\nscrambleOffset 37\n@main\n";
-    for (int q = 1; q <= 125; ++q) s += std::to_string(q * 10) + " 第" + std::to_string(q) + "問　憲法の基本原理\n";
+    for (int q = 1; q <= LISTED; ++q) s += std::to_string(q * 10) + " 第" + std::to_string(q) + "問　憲法の基本原理\n";
+    s += "@apd\n";
+    for (int q = LISTED + 1; q <= 2 * LISTED; ++q) s += std::to_string(q * 10) + " 予想問題" + std::to_string(q) + "\n";
     const std::string sentence = "日本国憲法は、国民主権、基本的人権の尊重及び平和主義を基本原理とする。";
-    for (int q = 1; q <= 125; ++q) {
+    for (int q = 1; q <= QUESTIONS; ++q) {
         const int k = q * 10;
         s += "@text " + std::to_string(k) + " 3\n次の記述のうち、妥当なものはどれか。\n" + sentence + "\n";
         s += "@text " + std::to_string(k + 10000) + "\n";
@@ -106,25 +112,36 @@ std::string courseSource() {
     return s;
 }
 
+// The build of coursetool build without --strict: what an author's course may
+// draw in warnings (the layout of a question on the screen, say) is reported and
+// counted, not a reason to measure nothing.
 void BM_Build1000Texts(benchmark::State& state) {
     const std::string src = scratchDir() + "/src";
     const std::string out = scratchDir() + "/out";
     std::filesystem::create_directories(src);
     std::ofstream(src + "/course.crs") << courseSource();
-    size_t texts = 0;
+    size_t texts = 0, warnings = 0;
     for (auto _ : state) {
         std::vector<SourceFile> files;
         Diagnostics diag;
         CourseSource course;
         std::string error;
-        if (!readSourceDirectory(src, files, diag) || !parseCourseSource(files, course, diag, true) ||
+        if (!readSourceDirectory(src, files, diag) || !parseCourseSource(files, course, diag, false) ||
             !writeCourse(course, out, error)) {
-            state.SkipWithError("the course did not build");
+            std::string why = error;
+            for (const std::string& e : diag.errors) why += (why.empty() ? "" : "; ") + e;
+            state.SkipWithError(("the course did not build: " + why).c_str());
             return;
         }
         texts = course.texts.size();
+        warnings = diag.warnings.size();
+    }
+    if (texts != size_t(QUESTIONS) * 8) {
+        state.SkipWithError(("the course has " + std::to_string(texts) + " texts, not 1000").c_str());
+        return;
     }
     state.counters["texts"] = static_cast<double>(texts);
+    state.counters["warnings"] = static_cast<double>(warnings);
 }
 BENCHMARK(BM_Build1000Texts)->Unit(benchmark::kMillisecond);
 

@@ -3,8 +3,8 @@
 // between two mouse polls.
 #include <benchmark/benchmark.h>
 
-#include "graphics.h"
-#include "machine.h"
+#include "graphics/graphics.h"
+#include "platform/machine.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "host.h"
-#include "machine.h"
+#include "platform/host.h"
+#include "platform/machine.h"
 
 // Composing both planes into the picture, with a full text plane of double-byte
 // characters, some reversed, over a busy graphics plane.

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "host.h"
-#include "pc98.h"
+#include "platform/host.h"
+#include "platform/pc98.h"
 #include "text/print.h"
 #include "printer/printer.h"
 #include "printer/stream.h"

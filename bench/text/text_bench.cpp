@@ -11,17 +11,17 @@
 
 #include "content/keyindex.h"
 #include "content/textdb.h"
-#include "host.h"
-#include "machine.h"
-#include "source.h"
+#include "platform/host.h"
+#include "platform/machine.h"
+#include "tools/source.h"
 #include "text/layout.h"
 #include "text/scroll.h"
 #include "text/textwindow.h"
 #include "ui/input.h"
 #include "ui/mouse.h"
 #include "ui/windows.h"
-#include "toolkit_start.h"
-#include "writer.h"
+#include "tests/support/toolkit_start.h"
+#include "tools/writer.h"
 
 namespace {
 

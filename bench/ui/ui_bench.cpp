@@ -3,12 +3,12 @@
 // outline of the whole screen, which must be drawn between two mouse polls.
 #include <benchmark/benchmark.h>
 
-#include "graphics.h"
-#include "host.h"
-#include "machine.h"
+#include "graphics/graphics.h"
+#include "platform/host.h"
+#include "platform/machine.h"
 #include "ui/input.h"
 #include "ui/mouse.h"
-#include "toolkit_start.h"
+#include "tests/support/toolkit_start.h"
 #include "ui/windows.h"
 
 namespace {

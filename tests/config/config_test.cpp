@@ -12,7 +12,7 @@
 
 #include <SDL_keycode.h>
 
-#include "config.h"
+#include "platform/config.h"
 
 using namespace pc98;
 
@@ -118,6 +118,9 @@ TEST(ConfigFile, BadLinesAreNamedWithTheFileAndTheLineAndSetNothing) {
     const Bad cases[] = {
         {"scal = 3", "c.conf:1: unknown setting 'scal' (did you mean scale?); the settings are scale fullscreen "
                      "aspect help-keys roll-up-keys roll-down-keys printer pdf-folder"},
+        // Two swaps of neighbours are two edits, as in coursetool's suggestions.
+        {"Sacel = 3", "c.conf:1: unknown setting 'Sacel' (did you mean scale?); the settings are scale fullscreen "
+                      "aspect help-keys roll-up-keys roll-down-keys printer pdf-folder"},
         {"\n\n# x\ncolour = blue", "c.conf:4: unknown setting 'colour'; the settings are scale fullscreen aspect "
                                    "help-keys roll-up-keys roll-down-keys printer pdf-folder"},
         {"scale 3", "c.conf:1: 'scale 3' is not a setting: write NAME = VALUE"},

@@ -1,8 +1,8 @@
 // The content files: counts, records, titles, the 49-entry clamp, failures.
 #include <fcntl.h>
 
-#include "contentfile.h"
-#include "support.h"
+#include "content/contentfile.h"
+#include "tests/content/support.h"
 
 namespace {
 
@@ -69,7 +69,7 @@ TEST_F(ContentFileTest, Failures) {
     EXPECT_EQ(failureOf([] { writeCntntctl(1); }), "fwrite in write of cntntctl");
     selectContentFile(MockContentFile);
     EXPECT_EQ(failureOf([] { readCntntctl(); }), "fread in read of cntntctl") << "one byte only";
-    EXPECT_EQ(readFile(mai), contentFile(5, {{1, "a"}, {2, "b"}})) << "the readers never write";
+    EXPECT_EQ(readBytes(mai), contentFile(5, {{1, "a"}, {2, "b"}})) << "the readers never write";
 }
 
 TEST_F(ContentFileTest, WritersForTheTools) {
@@ -83,7 +83,7 @@ TEST_F(ContentFileTest, WritersForTheTools) {
     setEntry(-1, long50.data(), long50.size());
     writeCntntdat(1);
     closeContentFiles();
-    EXPECT_EQ(readFile(mai), contentFile(2, {{100, "first title"}, {-1, std::string(40, 'L')}}));
+    EXPECT_EQ(readBytes(mai), contentFile(2, {{100, "first title"}, {-1, std::string(40, 'L')}}));
 }
 
 TEST(EntryCountClamp, KeepsTheScreensWithinFortyNine) {

@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <sstream>
 
-#include "fileaccess.h"
+#include "content/fileaccess.h"
 #include "sjis/convert.h"
-#include "support.h"
+#include "tests/content/support.h"
 
 namespace {
 
@@ -230,7 +230,7 @@ TEST(CoursetoolBuild, SameSourceSameBytesAndBackThroughDump) {
     ASSERT_EQ(b1.status, 0) << b1.err;
     const RunResult b2 = tool("build " + quote(d.file("src")) + " " + quote(d.file("out2")));
     ASSERT_EQ(b2.status, 0) << b2.err;
-    for (const std::string& f : courseFiles) EXPECT_EQ(readFile(d.file("out1/" + f)), readFile(d.file("out2/" + f))) << f;
+    for (const std::string& f : courseFiles) EXPECT_EQ(readBytes(d.file("out1/" + f)), readBytes(d.file("out2/" + f))) << f;
 
     const std::string o = d.file("out1/");
     const RunResult c = tool("check " + quote(o + "k38text.dat") + " " + quote(o + "k38text.idx") + " " + quote(o + "k38cntnt.mai") + " " +
@@ -244,7 +244,7 @@ TEST(CoursetoolBuild, SameSourceSameBytesAndBackThroughDump) {
     EXPECT_EQ(dump.err, "") << "everything is expressible";
     const RunResult b3 = tool("build --strict " + quote(d.file("dumped")) + " " + quote(d.file("out3")));
     ASSERT_EQ(b3.status, 0) << b3.err;
-    for (const std::string& f : courseFiles) EXPECT_EQ(readFile(d.file("out3/" + f)), readFile(o + f)) << f;
+    for (const std::string& f : courseFiles) EXPECT_EQ(readBytes(d.file("out3/" + f)), readBytes(o + f)) << f;
 
     // What the texts hold, by `text`.
     const std::string files = " " + quote(o + "k38text.dat") + " " + quote(o + "k38text.idx") + " ";
@@ -254,7 +254,7 @@ TEST(CoursetoolBuild, SameSourceSameBytesAndBackThroughDump) {
     EXPECT_EQ(tool("text" + files + "50020").out, "@text 50020 0\n# この行は本文\n\\\n") << "the last line is text";
     const std::string choices = tool("text" + files + "10100").out;
     EXPECT_NE(choices.find("{{括弧}\n\n@@で始まる行\n行末の円記号¥\n"), std::string::npos) << choices;
-    EXPECT_EQ(readFile(o + "CONSTTN.DAT").size() > 4 && readFile(o + "CONSTTN.DAT")[readFile(o + "CONSTTN.DAT").size() - 2] == '\r', true);
+    EXPECT_EQ(readBytes(o + "CONSTTN.DAT").size() > 4 && readBytes(o + "CONSTTN.DAT")[readBytes(o + "CONSTTN.DAT").size() - 2] == '\r', true);
 }
 
 TEST(CoursetoolBuild, HeaderAndEntriesInTheFiles) {
@@ -262,7 +262,7 @@ TEST(CoursetoolBuild, HeaderAndEntriesInTheFiles) {
     std::filesystem::create_directory(d.file("src"));
     writeText(d.file("src/a.crs"), kCourse);
     ASSERT_EQ(tool("build " + quote(d.file("src")) + " " + quote(d.file("out"))).status, 0);
-    const Bytes db = readFile(d.file("out/k38text.dat"));
+    const Bytes db = readBytes(d.file("out/k38text.dat"));
     ASSERT_GE(db.size(), 17u);
     EXPECT_EQ(getLe16(&db[8]), 400);
     EXPECT_EQ(getLe16(&db[10]), 60);
@@ -270,13 +270,13 @@ TEST(CoursetoolBuild, HeaderAndEntriesInTheFiles) {
     EXPECT_EQ(getLe16(&db[14]), 1);
     EXPECT_EQ(db[16], 37);
     EXPECT_EQ((db.size() - 17) % 108, 0u);
-    const Bytes apd = readFile(d.file("out/k38cntnt.apd"));
+    const Bytes apd = readBytes(d.file("out/k38cntnt.apd"));
     ASSERT_EQ(apd.size(), 2u + 2 * 44);
     EXPECT_EQ(getLe16(apd.data()), 2);
     EXPECT_EQ(getLe32(&apd[2]), 1100);
     EXPECT_EQ(getLe32(&apd[46]), 0);
     EXPECT_NE(apd[46 + 4 + 39], 0) << "a title of 40 bytes fills its field";
-    const Bytes prologue = readFile(d.file("out/CONSTTN.DAT"));
+    const Bytes prologue = readBytes(d.file("out/CONSTTN.DAT"));
     const std::string text(prologue.begin(), prologue.end());
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
     EXPECT_EQ(text.find("\r\n\r\n"), text.find("\r\n"));
@@ -427,7 +427,7 @@ TEST(CoursetoolBuild, AShiftJisSourceIsNamedOnceWithTheWayToConvertIt) {
     EXPECT_FALSE(std::filesystem::exists(d.file("out")));
     // The command it gives makes a source that builds.
     ASSERT_EQ(run("iconv -f CP932 -t UTF-8 " + quote(b) + " > " + quote(b + ".utf8") + " && mv " + quote(b + ".utf8") + " " + quote(b)).status, 0);
-    EXPECT_EQ(readFile(b), bytesOf(utf8));
+    EXPECT_EQ(readBytes(b), bytesOf(utf8));
 
     std::filesystem::create_directory(d.file("stray"));
     writeText(d.file("stray/c.crs"), "@main\n100 前文\n@text 100 1\n次の記述\xA0のうち\n@text 10100\n肢\n");
@@ -537,7 +537,7 @@ TEST(CoursetoolErrors, NameTheFileAndTheSystemsReason) {
         EXPECT_EQ((c.onOut ? r.err : r.out).find(c.says), std::string::npos) << c.args;
     }
     EXPECT_FALSE(std::filesystem::exists(d.file("out"))) << "nothing was written";
-    EXPECT_EQ(readFile(d.file("file")), bytesOf("not a folder\n"));
+    EXPECT_EQ(readBytes(d.file("file")), bytesOf("not a folder\n"));
 }
 
 // A file of the course that cannot be replaced: named with the reason, and OUT
@@ -556,7 +556,7 @@ TEST(CoursetoolErrors, BuildThatCannotWriteLeavesOutAsItWas) {
     for (const auto& e : std::filesystem::directory_iterator(d.file("out"))) left.push_back(e.path().filename().string());
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"k38cntnt.mai", "k38text.dat"}));
-    EXPECT_EQ(readFile(d.file("out/k38text.dat")), bytesOf("old")) << "the files are moved into place only when all are written";
+    EXPECT_EQ(readBytes(d.file("out/k38text.dat")), bytesOf("old")) << "the files are moved into place only when all are written";
 }
 
 // ---- dump and new never replace a source unless asked, and leave nothing behind
@@ -565,18 +565,18 @@ TEST(CoursetoolDump, ReplacesASourceOnlyWithForce) {
     TempDir d;
     const std::string in = fx({"good.dat", "good.idx", "good.mai", "good.apd"});
     ASSERT_EQ(tool("dump" + in + " " + quote(d.file("a"))).status, 0);
-    const Bytes first = readFile(d.file("a/course.crs"));
+    const Bytes first = readBytes(d.file("a/course.crs"));
     ASSERT_FALSE(first.empty());
     writeText(d.file("a/course.crs"), "mine\n");
     for (const std::string& target : {d.file("a"), d.file("a/course.crs")}) {
         const RunResult again = tool("dump" + in + " " + quote(target));
         EXPECT_EQ(again.status, 1) << target;
         EXPECT_EQ(again.err, "coursetool: " + d.file("a/course.crs") + " exists; give --force to replace it\n") << target;
-        EXPECT_EQ(readFile(d.file("a/course.crs")), bytesOf("mine\n"));
+        EXPECT_EQ(readBytes(d.file("a/course.crs")), bytesOf("mine\n"));
     }
     const RunResult forced = tool("dump --force" + in + " " + quote(d.file("a")));
     EXPECT_EQ(forced.status, 0) << forced.err;
-    EXPECT_EQ(readFile(d.file("a/course.crs")), first);
+    EXPECT_EQ(readBytes(d.file("a/course.crs")), first);
     // A source beside it in the folder would be built with it.
     writeText(d.file("a/other.crs"), "@main\n");
     const RunResult beside = tool("dump --force" + in + " " + quote(d.file("a")));
@@ -602,7 +602,7 @@ TEST(CoursetoolDump, TitlesWithLineBreaksOrStreamBytesStillBuildAgain) {
                                   " cannot stand in a source line; written as U+3013"),
                   std::string::npos)
             << dumped.err;
-    const Bytes written = readFile(d.file("src/course.crs"));
+    const Bytes written = readBytes(d.file("src/course.crs"));
     const std::string source(written.begin(), written.end());
     EXPECT_NE(source.find("\n0      a\xE3\x80\x93" "b\n0      c\xE3\x80\x93" "d\n0      e\xE3\x80\x93" "f\n"), std::string::npos) << source;
     const RunResult built = tool("build " + quote(d.file("src")) + " " + quote(d.file("out")));

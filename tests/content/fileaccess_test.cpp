@@ -3,12 +3,12 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "check.h"
-#include "contentfile.h"
-#include "fileaccess.h"
-#include "keyindex.h"
-#include "support.h"
-#include "textdb.h"
+#include "tools/check.h"
+#include "content/contentfile.h"
+#include "content/fileaccess.h"
+#include "content/keyindex.h"
+#include "tests/content/support.h"
+#include "content/textdb.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ void insertAll(const std::string& path, const std::vector<int32_t>& keys) {
 }
 
 TEST(MemoryFiles, ReadLikeTheFileWithTheSameBytes) {
-    const Bytes db = readFile(fixture("good.dat"));
+    const Bytes db = readBytes(fixture("good.dat"));
     Mapped m("memory:good.dat", db);
     for (int32_t first : {0, 1, 2, 3}) {
         SCOPED_TRACE(first);
@@ -83,7 +83,7 @@ TEST(MemoryFiles, AnIndexWrittenInMemoryHasTheBytesOfOneWrittenToAFile) {
     insertAll(path, keys);
     insertAll(m.name, keys);
     EXPECT_GT(m.bytes.size(), 8u * 246);
-    EXPECT_EQ(m.bytes, readFile(path));
+    EXPECT_EQ(m.bytes, readBytes(path));
 }
 
 TEST(MemoryFiles, OpenedReadOnlyRefusesWritesAndAnUnmappedNameIsNoFile) {
@@ -115,9 +115,9 @@ TEST(MemoryFiles, OpenedReadOnlyRefusesWritesAndAnUnmappedNameIsNoFile) {
 
 TEST(MemoryFiles, ContentFilesGrowByWritesAndCheckReadsThemAsFiles) {
     Mapped mai("memory:k38cntnt.mai", {});
-    Mapped apd("memory:k38cntnt.apd", readFile(fixture("good.apd")));
+    Mapped apd("memory:k38cntnt.apd", readBytes(fixture("good.apd")));
     openContentFiles(mai.name.c_str(), apd.name.c_str(), FileAccess::ReadWrite);
-    const Bytes good = readFile(fixture("good.mai"));
+    const Bytes good = readBytes(fixture("good.mai"));
     selectContentFile(MainContentFile);
     // The fixture's records, written from the last to the first: the file grows
     // with zeros up to a write past its end.
@@ -134,8 +134,8 @@ TEST(MemoryFiles, ContentFilesGrowByWritesAndCheckReadsThemAsFiles) {
     closeContentFiles();
     EXPECT_EQ(mai.bytes, good);
 
-    Mapped db("memory:k38text.dat", readFile(fixture("good.dat")));
-    Mapped idx("memory:k38text.idx", readFile(fixture("good.idx")));
+    Mapped db("memory:k38text.dat", readBytes(fixture("good.dat")));
+    Mapped idx("memory:k38text.idx", readBytes(fixture("good.idx")));
     const CheckResult inMemory = checkCourse(db.name, idx.name, mai.name, apd.name);
     const CheckResult onDisk =
         checkCourse(fixture("good.dat"), fixture("good.idx"), fixture("good.mai"), fixture("good.apd"));

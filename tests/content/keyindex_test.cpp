@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <map>
 
-#include "check.h"
-#include "keyindex.h"
-#include "support.h"
+#include "tools/check.h"
+#include "content/keyindex.h"
+#include "tests/content/support.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ protected:
     IndexScan scan(const std::string& p) {
         IndexScan s;
         std::vector<std::string> problems;
-        scanIndexImage(readFile(p), 4, s, problems);
+        scanIndexImage(readBytes(p), 4, s, problems);
         for (const std::string& m : problems) ADD_FAILURE() << m;
         return s;
     }
@@ -59,7 +59,7 @@ struct RootShape {
 };
 
 RootShape rootShape(const std::string& path) {
-    const Bytes f = readFile(path);
+    const Bytes f = readBytes(path);
     RootShape r;
     const int32_t root = getLe32(f.data());
     IndexNode n;
@@ -181,9 +181,9 @@ TEST_F(KeyIndexTest, MergeBelowTheRootMakesTheMergedNodeTheRoot) {
     EXPECT_EQ(s.freeNodes, 2);
     EXPECT_EQ(rootShape(path).rootCount, 20);
     // The freed nodes are used again before the file grows: the full root splits.
-    const auto size = readFile(path).size();
+    const auto size = readBytes(path).size();
     I(100, 1);
-    EXPECT_EQ(readFile(path).size(), size);
+    EXPECT_EQ(readBytes(path).size(), size);
     EXPECT_EQ(scan(path).freeNodes, 0);
 }
 
@@ -219,9 +219,9 @@ TEST_F(KeyIndexTest, SearchReadsOneNodeALevelBelowTheRoot) {
 TEST_F(KeyIndexTest, InsertingAPresentKeyLeavesTheFileUnchanged) {
     open(path);
     for (int32_t k = 1; k <= 60; ++k) I(k, k);
-    const Bytes before = readFile(path);
+    const Bytes before = readBytes(path);
     I(30, 999);
-    EXPECT_EQ(readFile(path), before);
+    EXPECT_EQ(readBytes(path), before);
     EXPECT_EQ(S(30), 30);
 }
 
@@ -229,12 +229,12 @@ TEST_F(KeyIndexTest, DeletingTheOnlyKeyEmptiesTheStartRecord) {
     open(path);
     I(7, 70);
     D(7);
-    const Bytes f = readFile(path);
+    const Bytes f = readBytes(path);
     ASSERT_GE(f.size(), 8u);
     EXPECT_EQ(Bytes(f.begin(), f.begin() + 8), Bytes(8, 0xFF));
     EXPECT_EQ(S(7), -1);
     D(7);  // absent: nothing changes
-    EXPECT_EQ(readFile(path), f);
+    EXPECT_EQ(readBytes(path), f);
 }
 
 TEST_F(KeyIndexTest, NegativeKeysSortAfterAllOthers) {
@@ -256,7 +256,7 @@ TEST_F(KeyIndexTest, NegativeKeysSortAfterAllOthers) {
 TEST_F(KeyIndexTest, MissingFileIsCreatedEmpty) {
     keyIndex.access = FileAccess::ReadOnly;  // as the courseware opens it
     open(path);
-    EXPECT_EQ(readFile(path), Bytes(8, 0xFF));
+    EXPECT_EQ(readBytes(path), Bytes(8, 0xFF));
     EXPECT_EQ(S(1), -1);
 }
 
@@ -282,13 +282,13 @@ TEST_F(KeyIndexTest, ReadOnlyOpenNeverWrites) {
     open(path);
     for (int32_t k = 1; k <= 40; ++k) I(k, k);
     indexOp('C', nullptr, 0, 0);
-    const Bytes before = readFile(path);
+    const Bytes before = readBytes(path);
     keyIndex.access = FileAccess::ReadOnly;
     open(path);
     EXPECT_EQ(fcntl(keyIndex.file, F_GETFL) & O_ACCMODE, O_RDONLY);
     EXPECT_EQ(S(20), 20);
     EXPECT_EQ(failureOf([] { I(100, 1); }), "fwrite in writenode");
-    EXPECT_EQ(readFile(path), before);
+    EXPECT_EQ(readBytes(path), before);
 }
 
 TEST_F(KeyIndexTest, TenSlotsWithTheirOwnKeyLengths) {
@@ -316,7 +316,7 @@ TEST_F(KeyIndexTest, TenSlotsWithTheirOwnKeyLengths) {
     }
     IndexScan s;
     std::vector<std::string> problems;
-    scanIndexImage(readFile(dir.file("b.idx")), 10, s, problems);
+    scanIndexImage(readBytes(dir.file("b.idx")), 10, s, problems);
     EXPECT_TRUE(problems.empty());
     EXPECT_EQ(s.items.size(), 300u);
     EXPECT_EQ(indexOp('x', long10, 0, 3), 0) << "an unknown letter does nothing";
@@ -397,7 +397,7 @@ TEST_P(DamagedIndexTest, EndsInTheReadersFailureText) {
         EXPECT_EQ(failureOf([] { N(500); }), c.searchFailure);
         EXPECT_EQ(failureOf([] { indexWalk(0, [](const uint8_t*, int32_t) {}); }), c.searchFailure);
     }
-    EXPECT_EQ(readFile(path), image) << "a reader never writes";
+    EXPECT_EQ(readBytes(path), image) << "a reader never writes";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DamagedIndexTest, ::testing::ValuesIn(damagedIndexes),

@@ -2,8 +2,8 @@
 // courseware asks for, and plays in qm417dem.
 #include <filesystem>
 
-#include "source.h"
-#include "support.h"
+#include "tools/source.h"
+#include "tests/content/support.h"
 
 namespace {
 
@@ -42,10 +42,10 @@ TEST(CoursetoolNew, ReplacesACourseOnlyWithForce) {
     const RunResult again = tool("new " + quote(d.path));
     EXPECT_EQ(again.status, 1);
     EXPECT_EQ(again.err, "coursetool: " + d.file("course.crs") + " exists; give --force to replace it\n");
-    EXPECT_EQ(readFile(d.file("course.crs")), bytesOf("mine\n"));
+    EXPECT_EQ(readBytes(d.file("course.crs")), bytesOf("mine\n"));
     const RunResult forced = tool("new --force " + quote(d.path));
     EXPECT_EQ(forced.status, 0) << forced.err;
-    EXPECT_NE(readFile(d.file("course.crs")), bytesOf("mine\n"));
+    EXPECT_NE(readBytes(d.file("course.crs")), bytesOf("mine\n"));
     writeText(d.file("file"), "x");
     const RunResult blocked = tool("new " + quote(d.file("file/sub")));
     EXPECT_EQ(blocked.status, 1);

@@ -2,10 +2,10 @@
 // streams to source.
 #include <algorithm>
 
-#include "markup.h"
+#include "tools/markup.h"
 #include "sjis/convert.h"
-#include "source.h"
-#include "support.h"
+#include "tools/source.h"
+#include "tests/content/support.h"
 
 namespace {
 

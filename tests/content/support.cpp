@@ -1,4 +1,4 @@
-#include "support.h"
+#include "tests/content/support.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -9,7 +9,8 @@
 #include <sstream>
 #include <sys/wait.h>
 
-#include "failure.h"
+#include "content/failure.h"
+#include "tests/support/files.h"
 #include "sjis/sjis.h"
 
 TempDir::TempDir() {
@@ -25,11 +26,8 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path, ec);
 }
 
-Bytes readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    const std::string t = s.str();
+Bytes readBytes(const std::string& path) {
+    const std::string t = readFile(path);
     return Bytes(t.begin(), t.end());
 }
 
@@ -210,8 +208,8 @@ RunResult run(const std::string& commandLine) {
     RunResult r;
     if (raw != -1 && WIFEXITED(raw)) r.status = WEXITSTATUS(raw);
     else if (raw != -1 && WIFSIGNALED(raw)) r.status = 128 + WTERMSIG(raw);
-    const Bytes o = readFile(out);
-    const Bytes e = readFile(err);
+    const Bytes o = readBytes(out);
+    const Bytes e = readBytes(err);
     r.out.assign(o.begin(), o.end());
     r.err.assign(e.begin(), e.end());
     return r;

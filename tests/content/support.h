@@ -17,7 +17,7 @@ struct TempDir {
     std::string file(const std::string& name) const { return path + "/" + name; }
 };
 
-Bytes readFile(const std::string& path);
+Bytes readBytes(const std::string& path);
 void writeFile(const std::string& path, const Bytes& bytes);
 void writeText(const std::string& path, const std::string& text);
 Bytes bytesOf(const std::string& s);

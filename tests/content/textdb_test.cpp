@@ -7,8 +7,8 @@
 #include <functional>
 #include <numeric>
 
-#include "support.h"
-#include "textdb.h"
+#include "tests/content/support.h"
+#include "content/textdb.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include "content/contentfile.h"
 #include "content/keyindex.h"
 #include "content/textdb.h"
-#include "headless_play.h"
-#include "markup.h"
-#include "screenfit.h"
-#include "text_fixture.h"
+#include "tests/support/headless_play.h"
+#include "tools/markup.h"
+#include "tools/screenfit.h"
+#include "tests/text/text_fixture.h"
 
 using namespace texttest;
 

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "content/textdb.h"
-#include "course.h"
-#include "machine.h"
-#include "toolkit_start.h"
+#include "courseware/course.h"
+#include "platform/machine.h"
+#include "tests/support/toolkit_start.h"
 #include "ui/windows.h"
 
 namespace {

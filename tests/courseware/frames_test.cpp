@@ -17,18 +17,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/files.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr int COLUMNS = 80;
-
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::string convert(const char* to, const char* from, const std::string& s) {
     iconv_t cd = iconv_open(to, from);

@@ -23,10 +23,10 @@
 #include <thread>
 #include <vector>
 
-#include "course.h"
-#include "host.h"
-#include "machine.h"
-#include "pc98.h"
+#include "courseware/course.h"
+#include "platform/host.h"
+#include "platform/machine.h"
+#include "platform/pc98.h"
 #include "printer/keep.h"
 #include "ui/mouse.h"
 #include "ui/windows.h"

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/files.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -20,13 +22,6 @@ struct Outcome {
     int status = -1;
     std::string out, err;
 };
-
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // A scratch folder with a copy of the sample course and a learner's folder.
 struct Scratch {

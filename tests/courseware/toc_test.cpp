@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "content/contentfile.h"
-#include "headless_play.h"
-#include "markup.h"
+#include "tests/support/headless_play.h"
+#include "tools/markup.h"
 
 namespace {
 

@@ -12,15 +12,17 @@ mkdir "$dir/learner" "$dir/tmp"
 cd "$dir/learner"
 
 start() {
-    TMPDIR="$dir/tmp" "$prog" "$course/k38text.dat" "$course/k38text.idx" "$course/k38cntnt.mai" \
-        "$course/k38cntnt.apd" & pid=$!
+    TMPDIR="$dir/tmp" "$prog" --snap-dir "$dir/snaps" "$course/k38text.dat" "$course/k38text.idx" \
+        "$course/k38cntnt.mai" "$course/k38cntnt.apd" & pid=$!
     local wid
-    wid=$(find_window 10 --onlyvisible --pid "$pid")
-    focus_window "$wid"
+    wid=$(find_window 60 --onlyvisible --pid "$pid")
+    focus_window "$wid" 30
+    await_screen "$dir/snaps" "マウスを使用します" 60
     xdotool key Return  # "マウスを使用しますか？"
-    # The five work files are open, and nameless.
+    # The five work files are open, and nameless (for 30 s at most: a bound on a
+    # hang, however busy the machine).
     local n=0
-    for _ in $(seq 100); do
+    for _ in $(seq 600); do
         n=$(find /proc/$pid/fd -lname "$dir/tmp/*" 2>/dev/null | wc -l)
         [ "$n" -ge 5 ] && break
         sleep 0.05

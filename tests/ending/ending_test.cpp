@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "ending.h"
-#include "host.h"
-#include "machine.h"
+#include "ending/ending.h"
+#include "platform/host.h"
+#include "platform/machine.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -59,13 +60,6 @@ TEST(EndingRun, AKeyDuringTheZoomStopsItAtOnce) {
 }
 
 // --- the program itself, headless, with snapshots
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 struct Png {
     int w = 0, h = 0;

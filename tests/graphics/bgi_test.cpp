@@ -5,9 +5,9 @@
 #include <cmath>
 #include <vector>
 
-#include "host.h"
-#include "machine.h"
-#include "screen_util.h"
+#include "platform/host.h"
+#include "platform/machine.h"
+#include "tests/graphics/screen_util.h"
 
 using namespace pc98;
 using gfxtest::fillScreen;

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "graphics.h"
-#include "host.h"
-#include "machine.h"
-#include "screen_util.h"
+#include "graphics/graphics.h"
+#include "platform/host.h"
+#include "platform/machine.h"
+#include "tests/graphics/screen_util.h"
 
 using namespace pc98;
 using gfxtest::fillScreen;

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "host.h"
-#include "machine.h"
+#include "platform/host.h"
+#include "platform/machine.h"
 
 namespace gfxtest {
 

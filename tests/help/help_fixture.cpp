@@ -1,13 +1,13 @@
-#include "help_fixture.h"
+#include "tests/help/help_fixture.h"
 
 #include <cstdio>
 
 #include "content/keyindex.h"
 #include "content/textdb.h"
 #include "graphics/graphics.h"
-#include "source.h"
+#include "tools/source.h"
 #include "text/pagecache.h"
-#include "writer.h"
+#include "tools/writer.h"
 
 namespace helptest {
 

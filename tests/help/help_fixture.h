@@ -9,7 +9,7 @@
 #include <string>
 
 #include "help/help.h"
-#include "text_fixture.h"
+#include "tests/text/text_fixture.h"
 #include "ui/input.h"
 
 namespace helptest {

@@ -9,8 +9,8 @@
 #include "content/textdb.h"
 #include "graphics/graphics.h"
 #include "help/help.h"
-#include "host.h"
-#include "pc98.h"
+#include "platform/host.h"
+#include "platform/pc98.h"
 #include "text/scroll.h"
 #include "ui/boxes.h"
 #include "ui/buttons.h"
@@ -19,6 +19,7 @@
 #include "ui/input.h"
 #include "ui/mouse.h"
 #include "ui/windows.h"
+#include "tests/support/toolkit_start.h"
 
 namespace {
 
@@ -72,16 +73,8 @@ int screenMain(int argc, char** argv) {
         return 2;
     }
     initGraphics();
-    installBreakHandler();
-    saveFunctionKeys();
-    redefineSpecialKeys();
-    installSystemHooks();
+    startToolkit(input);
     initPalette();
-    initWindows();
-    initMouse();
-    initInput(input, nullptr);
-    initBoxes();
-    installButtonBar();
     buttonBarRow = 25;
     setIndexPath(argv[2]);
     tcd_open(argv[1]);

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "help_fixture.h"
-#include "machine.h"
-#include "sjis_literal.h"
+#include "tests/help/help_fixture.h"
+#include "platform/machine.h"
+#include "tests/text/sjis_literal.h"
 #include "text/pagecache.h"
 #include "ui/hooks.h"
 #include "ui/mouse.h"

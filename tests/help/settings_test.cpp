@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "content/textdb.h"
-#include "help_fixture.h"
-#include "machine.h"
+#include "tests/help/help_fixture.h"
+#include "platform/machine.h"
 #include "text/scroll.h"
 #include "ui/hooks.h"
 #include "ui/mouse.h"

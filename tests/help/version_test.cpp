@@ -2,8 +2,8 @@
 // and where it opens after a drag.
 #include <string>
 
-#include "help_fixture.h"
-#include "machine.h"
+#include "tests/help/help_fixture.h"
+#include "platform/machine.h"
 #include "ui/windows.h"
 
 using namespace helptest;

@@ -75,7 +75,7 @@ check '[ $? = 0 ]' "no usage"
 # SIGTERM to kenpo ends the running program and the sequence.
 : >"$t/log"
 SLEEP_k38open=30 "$kenpo" & pid=$!
-for _ in $(seq 50); do grep -qx k38open "$t/log" 2>/dev/null && break; sleep 0.1; done
+for _ in $(seq 300); do grep -qx k38open "$t/log" 2>/dev/null && break; sleep 0.1; done
 sleep 0.2
 kill -TERM $pid
 wait $pid

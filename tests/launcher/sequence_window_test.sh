@@ -10,29 +10,42 @@ dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 mkdir "$dir/user" "$dir/tmp"
 cd "$dir/user"
-TMPDIR="$dir/tmp" "$kenpo" --scale 1 >"$dir/out" 2>&1 & pid=$!
+# Snapshots (F12) tell which screen is up; they go to a folder of their own.
+TMPDIR="$dir/tmp" "$kenpo" --scale 1 --snap-dir "$dir/snaps" >"$dir/out" 2>&1 & pid=$!
 
-window() {  # the visible window of the program of this name
+window() {  # waits for the visible window of the program of this name and focuses it
     local w
-    w=$(find_window 20 --onlyvisible --name "^$1\$")
+    w=$(find_window 60 --onlyvisible --name "^$1\$")
     [ -n "$w" ] || { echo "no window of $1"; cat "$dir/out"; kill $pid 2>/dev/null; exit 1; }
-    focus_window "$w" || { kill $pid 2>/dev/null; exit 1; }
+    focus_window "$w" 30 || { kill $pid 2>/dev/null; exit 1; }
+}
+screen() {  # the courseware shows this text: the next key goes to that screen
+    await_screen "$dir/snaps" "$1" 60 || { grep -v ": snapshot " "$dir/out"; kill $pid 2>/dev/null; exit 1; }
+}
+# key_until KEY WHAT CONDITION: presses KEY and waits for CONDITION, pressing it
+# again each 5 s while it does not hold (a key that came before the program was
+# ready to read it), for a minute at most.
+key_until() {
+    for _ in $(seq 12); do
+        xdotool key "$1"
+        for _ in $(seq 100); do eval "$3" && return 0; sleep 0.05; done
+    done
+    echo "$2 after a minute of $1"; cat "$dir/out"; kill $pid 2>/dev/null; exit 1
 }
 
 window k38open
-sleep 1
-xdotool key space
+key_until space "the opening did not end" '[ -z "$(xdotool search --onlyvisible --name "^k38open\$" 2>/dev/null)" ]'
 window qm417dem
-sleep 1
-xdotool key Return; sleep 0.5   # use the mouse: yes
-xdotool key Return; sleep 1     # past the preface
-xdotool key F7; sleep 0.5       # quit
-xdotool key Return              # yes
+screen "マウスを使用します"
+xdotool key Return   # use the mouse: yes
+screen "まえがき"
+xdotool key Return   # past the preface
+screen "――　総論・人権総論　――"
+xdotool key F7       # quit
+screen "プログラムを終了し"
+xdotool key Return   # yes
 window k38eend2
-sleep 1.5
-xdotool key Return
-for _ in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
-if kill -0 $pid 2>/dev/null; then echo "kenpo still runs"; kill $pid; exit 1; fi
+key_until Return "kenpo did not end" '! kill -0 $pid 2>/dev/null'
 wait $pid
 st=$?
 [ $st = 0 ] || { echo "kenpo ended with $st"; cat "$dir/out"; exit 1; }

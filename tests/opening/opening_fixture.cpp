@@ -1,12 +1,12 @@
-#include "opening_fixture.h"
+#include "tests/opening/opening_fixture.h"
 
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
 
-#include "host.h"
-#include "machine.h"
+#include "platform/host.h"
+#include "platform/machine.h"
 
 TestHost testHost;
 

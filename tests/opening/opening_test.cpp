@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "graphics.h"
-#include "host.h"
-#include "machine.h"
-#include "opening.h"
-#include "opening_fixture.h"
+#include "graphics/graphics.h"
+#include "platform/host.h"
+#include "platform/machine.h"
+#include "opening/opening.h"
+#include "tests/opening/opening_fixture.h"
 
 namespace {
 

@@ -9,16 +9,10 @@
 #include <sstream>
 #include <string>
 
-#include "opening_fixture.h"
+#include "tests/opening/opening_fixture.h"
+#include "tests/support/files.h"
 
 namespace {
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 struct Outcome {
     int status;

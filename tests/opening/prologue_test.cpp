@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "host.h"
-#include "machine.h"
-#include "opening.h"
-#include "opening_fixture.h"
+#include "platform/host.h"
+#include "platform/machine.h"
+#include "opening/opening.h"
+#include "tests/opening/opening_fixture.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "host.h"
+#include "platform/host.h"
 
 using namespace pc98;
 

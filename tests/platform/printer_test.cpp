@@ -6,20 +6,14 @@
 #include <sstream>
 #include <string>
 
-#include "host.h"
-#include "machine.h"
+#include "platform/host.h"
+#include "platform/machine.h"
 #include "printer/printer.h"
+#include "tests/support/files.h"
 
 using namespace pc98;
 
 namespace {
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 int failures = 0;
 int countFailure(int, int, int, int) {

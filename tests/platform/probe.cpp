@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host.h"
+#include "platform/host.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <fstream>
 #include <string>
 
-#include "host.h"
-#include "machine.h"
+#include "platform/host.h"
+#include "platform/machine.h"
 
 using namespace pc98;
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "host.h"
-#include "machine.h"
+#include "platform/host.h"
+#include "platform/machine.h"
 
 using namespace pc98;
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "host.h"
-#include "machine.h"
+#include "platform/host.h"
+#include "platform/machine.h"
 
 using namespace pc98;
 

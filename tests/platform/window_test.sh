@@ -10,26 +10,27 @@ prog=$1
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 
-# Waits up to 5 s for the program to end after its key, then checks its status.
+# Waits up to 30 s (a bound on a hang, however busy the machine) for the program
+# to end after its key, then checks its status.
 ended() {
-    for _ in $(seq 50); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
+    await_gone "$1" 30 || true
     if kill -0 "$1" 2>/dev/null; then echo "the key did not end the program"; kill "$1"; exit 1; fi
     wait "$1" || { echo "exit status $? after the key"; exit 1; }
 }
-# The file's text waited for, up to 5 s.
+# The file's text waited for, up to 30 s.
 await() {
-    for _ in $(seq 50); do grep -q -- "$2" "$1" && return 0; sleep 0.1; done
+    for _ in $(seq 300); do grep -q -- "$2" "$1" && return 0; sleep 0.1; done
     echo "no '$2' in $1: $(cat "$1")"; exit 1
 }
 
 "$prog" --snap-dir "$dir/snaps" >"$dir/out" 2>"$dir/err" & pid=$!
-wid=$(find_window 10 --onlyvisible --name '^k38eend2$')
+wid=$(find_window 60 --onlyvisible --name '^k38eend2$')
 geometry=$(xdotool getwindowgeometry "$wid" | awk '/Geometry/{print $2}')
 [ "$geometry" = "1280x800" ] || { echo "window is $geometry, not 1280x800"; exit 1; }
 sleep 2  # the zoom and the texts
 focus_window "$wid"
 xdotool key F12
-for _ in $(seq 50); do [ -f "$dir/snaps/snap-0001.txt" ] && break; sleep 0.1; done
+for _ in $(seq 300); do [ -f "$dir/snaps/snap-0001.txt" ] && break; sleep 0.1; done
 [ -f "$dir/snaps/snap-0001.png" ] || { echo "F12 wrote no snapshot"; exit 1; }
 await "$dir/err" "k38eend2: snapshot $dir/snaps/snap-0001.png"
 xdotool key Return
@@ -40,7 +41,7 @@ ended $pid
 # lies under a file.
 touch "$dir/file"
 "$prog" --scale 3 --snap-dir "$dir/file/snaps" >"$dir/out" 2>"$dir/err" & pid=$!
-wid=$(find_window 10 --onlyvisible --name '^k38eend2$')
+wid=$(find_window 60 --onlyvisible --name '^k38eend2$')
 geometry=$(xdotool getwindowgeometry "$wid" | awk '/Geometry/{print $2}')
 [ "$geometry" = "1280x800" ] || { echo "--scale 3: window is $geometry, not 1280x800"; exit 1; }
 grep -q -- "--scale 3 (1920 x 1200) is larger than the screen (1400 x 900): scale 2" "$dir/err" ||
@@ -53,7 +54,7 @@ xdotool key Return
 ended $pid
 
 "$prog" & pid=$!
-find_window 10 --onlyvisible --name '^k38eend2$' >/dev/null
+find_window 60 --onlyvisible --name '^k38eend2$' >/dev/null
 kill -TERM $pid
 wait $pid || { echo "exit status $? after SIGTERM"; exit 1; }
 echo "window host: ok"

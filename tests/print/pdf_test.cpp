@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "print_fixture.h"
 #include "courseware/printing.h"
 #include "printer/keep.h"
 #include "printer/pdf.h"
 #include "printer/printer.h"
+#include "tests/print/print_fixture.h"
 
 using namespace printtest;
 

@@ -1,4 +1,4 @@
-#include "print_fixture.h"
+#include "tests/print/print_fixture.h"
 
 #include <iconv.h>
 #include <sys/stat.h>
@@ -7,17 +7,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "host.h"
-#include "machine.h"
+#include "platform/host.h"
+#include "platform/machine.h"
+#include "tests/support/files.h"
 
 namespace printtest {
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 bool fileExists(const std::string& path) {
     struct stat st {};

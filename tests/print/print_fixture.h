@@ -12,11 +12,11 @@
 #include "courseware/printing.h"
 #include "printer/printer.h"
 #include "text/print.h"
-#include "text_fixture.h"
+#include "tests/text/text_fixture.h"
+#include "tests/support/files.h"
 
 namespace printtest {
 
-std::string readFile(const std::string& path);
 bool fileExists(const std::string& path);
 // The JIS X 0208 code of one character given in UTF-8 (two bytes).
 std::string jis(const std::string& utf8Char);

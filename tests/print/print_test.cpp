@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "host.h"
-#include "machine.h"
-#include "pc98.h"
-#include "print_fixture.h"
-#include "printer/stream.h"
+#include "platform/host.h"
+#include "platform/machine.h"
+#include "platform/pc98.h"
 #include "printer/keep.h"
 #include "printer/printer.h"
+#include "printer/stream.h"
+#include "tests/print/print_fixture.h"
 
 using namespace printtest;
 

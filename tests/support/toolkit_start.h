@@ -3,8 +3,8 @@
 #pragma once
 #include <string>
 
-#include "host.h"
-#include "machine.h"
+#include "platform/host.h"
+#include "platform/machine.h"
 #include "ui/boxes.h"
 #include "ui/buttons.h"
 #include "ui/cursor.h"

@@ -1,8 +1,8 @@
 // Drawing the rows of a text window, clearing cells, clipped text and titles.
 #include <string>
 
-#include "pc98.h"
-#include "text_fixture.h"
+#include "platform/pc98.h"
+#include "tests/text/text_fixture.h"
 #include "ui/cursor.h"
 #include "ui/windows.h"
 

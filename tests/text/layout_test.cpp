@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "content/textdb.h"
-#include "text_fixture.h"
+#include "tests/text/text_fixture.h"
 #include "ui/input.h"
 
 using namespace texttest;
@@ -379,8 +379,9 @@ TEST_F(Layout, WindowsWithoutAWorkFileOfTheirOwnWriteIntoTheOwnersFile) {
     ASSERT_EQ(loadText(200, preface), 0);
     EXPECT_EQ(texts(lines(preface)), (Texts{"preface one", "preface two"}));
     // The explanation's first record was overwritten: it has to be laid out again.
-    readtwork(0, tut);
-    EXPECT_EQ(std::string(layoutState.line.text), "preface one");
+    LayoutLine first;
+    readtwork(0, tut, first);
+    EXPECT_EQ(std::string(first.text), "preface one");
     closeTextWindow("", preface);
     // Closing the borrowing window leaves the owner's file open.
     ASSERT_EQ(loadText(100, tut), 0);

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "sjis_literal.h"
+#include "tests/text/sjis_literal.h"
 #include "text/linebreak.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "pc98.h"
+#include "platform/pc98.h"
 #include "text/pagecache.h"
-#include "text_fixture.h"
+#include "tests/text/text_fixture.h"
 #include "ui/mouse.h"
 #include "ui/windows.h"
 

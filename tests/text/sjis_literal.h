@@ -2,6 +2,6 @@
 #pragma once
 #include <string>
 
-#include "machine.h"
+#include "platform/machine.h"
 
 inline std::string sj(const char* utf8) { return pc98::utf8_to_sjis(utf8); }

@@ -1,17 +1,17 @@
-#include "text_fixture.h"
+#include "tests/text/text_fixture.h"
 
 #include <cstdlib>
 #include <filesystem>
 
 #include "content/keyindex.h"
 #include "content/textdb.h"
-#include "source.h"
+#include "tools/source.h"
 #include "ui/cursor.h"
 #include "ui/hooks.h"
 #include "ui/mouse.h"
 #include "ui/windows.h"
-#include "toolkit_start.h"
-#include "writer.h"
+#include "tests/support/toolkit_start.h"
+#include "tools/writer.h"
 
 namespace texttest {
 
@@ -122,8 +122,9 @@ Line fromLayout(const LayoutLine& l) {
 std::vector<Line> TextFixture::lines(TextWindow& w) {
     std::vector<Line> out;
     for (int32_t i = 0; i <= w.lastLine; ++i) {
-        readtwork(i, w);
-        out.push_back(fromLayout(layoutState.line));
+        LayoutLine line;
+        readtwork(i, w, line);
+        out.push_back(fromLayout(line));
     }
     return out;
 }

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "host.h"
-#include "machine.h"
-#include "sjis_literal.h"
-#include "toolkit_start.h"
+#include "platform/host.h"
+#include "platform/machine.h"
+#include "tests/text/sjis_literal.h"
+#include "tests/support/toolkit_start.h"
 #include "text/layout.h"
 #include "text/scroll.h"
 #include "text/textwindow.h"

@@ -10,12 +10,12 @@
 
 #include "content/keyindex.h"
 #include "content/textdb.h"
-#include "host.h"
-#include "pc98.h"
+#include "platform/host.h"
+#include "platform/pc98.h"
 #include "text/layout.h"
 #include "text/scroll.h"
 #include "text/textwindow.h"
-#include "toolkit_start.h"
+#include "tests/support/toolkit_start.h"
 #include "ui/hooks.h"
 #include "ui/input.h"
 #include "ui/mouse.h"
@@ -57,7 +57,8 @@ int demoMain(int argc, char** argv) {
     setKeyEnable(0, AllKeys, input);
     setKeyEnable(1, KeyCode::Return, input);
     runTextWindow(tut);
-    if (fatal) readtwork(tut.lastLine + 1000, tut);
+    LayoutLine line;
+    if (fatal) readtwork(tut.lastLine + 1000, tut, line);
     closeAll();
     return 0;
 }

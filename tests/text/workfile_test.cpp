@@ -15,7 +15,8 @@
 #include <thread>
 
 #include "text/workfile.h"
-#include "text_fixture.h"
+#include "tests/text/text_fixture.h"
+#include "tests/support/files.h"
 
 using namespace texttest;
 namespace fs = std::filesystem;
@@ -31,11 +32,6 @@ std::set<std::string> entries(const std::string& dir) {
 void writeFileText(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
-std::string readFileText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // TMPDIR set to a directory for as long as it lives.
 struct TmpdirIs {
     std::string saved;
@@ -76,7 +72,7 @@ TEST_F(WorkFiles, AreCreatedNowhereAndHoldTheirRecords) {
     EXPECT_TRUE(entries(tmp.dir.path).empty());
     EXPECT_EQ(lines(q).size(), 2u);
     fs::current_path(old);
-    EXPECT_EQ(readFileText(cwd.file("txq")), "the learner's own txq\n");
+    EXPECT_EQ(readFile(cwd.file("txq")), "the learner's own txq\n");
 }
 
 TEST_F(WorkFiles, TheFallbackWithoutOTmpfileLeavesNothingEither) {
@@ -122,9 +118,10 @@ TEST_F(WorkFiles, ReadingARecordThatWasNeverWrittenIsAFatalReport) {
     TextWindow& w = window("txtut", 5, 3, 78, 23, 44, 0, 2);
     ASSERT_EQ(loadText(100, w), 0);
     script("key Return");
-    EXPECT_EXIT(readtwork(5, w), ::testing::ExitedWithCode(1), "Error: fread in readtwork");
-    EXPECT_EXIT(readtwork(-1, w), ::testing::ExitedWithCode(1), "Error: fseek in readtwork");
-    EXPECT_EXIT(readtwork(30000000, w), ::testing::ExitedWithCode(1), "Error: fseek in readtwork");
+    LayoutLine line;
+    EXPECT_EXIT(readtwork(5, w, line), ::testing::ExitedWithCode(1), "Error: fread in readtwork");
+    EXPECT_EXIT(readtwork(-1, w, line), ::testing::ExitedWithCode(1), "Error: fseek in readtwork");
+    EXPECT_EXIT(readtwork(30000000, w, line), ::testing::ExitedWithCode(1), "Error: fseek in readtwork");
 }
 
 // The demonstration program in a directory that holds the learner's "txq".
@@ -163,7 +160,7 @@ struct Program : TextFixture {
         }
         return pid;
     }
-    std::string errors() { return readFileText(dir.file("stderr")); }
+    std::string errors() { return readFile(dir.file("stderr")); }
 
     static int statusOf(pid_t pid) {
         int status = 0;
@@ -174,7 +171,7 @@ struct Program : TextFixture {
     void expectNothingLeft(const char* how) {
         EXPECT_TRUE(entries(tmp.dir.path).empty()) << how;
         EXPECT_EQ(entries(cwd.path), before) << how;
-        EXPECT_EQ(readFileText(cwd.file("txq")), "the learner's own txq\n") << how;
+        EXPECT_EQ(readFile(cwd.file("txq")), "the learner's own txq\n") << how;
         EXPECT_EQ(fs::last_write_time(cwd.file("txq")), txqTime) << how;
     }
 

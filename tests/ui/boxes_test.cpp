@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "ui_fixture.h"
+#include "tests/ui/ui_fixture.h"
 
 using namespace pc98;
 using uitest::Planes;

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ui_fixture.h"
+#include "tests/ui/ui_fixture.h"
 
 using namespace pc98;
 using uitest::Planes;

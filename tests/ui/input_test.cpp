@@ -1,7 +1,7 @@
 // The key stream: special keys, byte sequences, the enable table, the idle hook.
 #include <cstring>
 
-#include "ui_fixture.h"
+#include "tests/ui/ui_fixture.h"
 
 using namespace pc98;
 using uitest::Toolkit;

@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "graphics.h"
-#include "ui_fixture.h"
+#include "graphics/graphics.h"
+#include "tests/ui/ui_fixture.h"
 
 using namespace pc98;
 using uitest::Planes;

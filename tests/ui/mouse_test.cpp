@@ -1,5 +1,5 @@
 // Clicks, double clicks, held buttons and the button bar, driven by scripts.
-#include "ui_fixture.h"
+#include "tests/ui/ui_fixture.h"
 
 using namespace pc98;
 using uitest::Toolkit;

@@ -8,9 +8,9 @@
 // demo.script) to get snapshots of each stage.
 #include <cstdio>
 
-#include "graphics.h"
-#include "host.h"
-#include "pc98.h"
+#include "graphics/graphics.h"
+#include "platform/host.h"
+#include "platform/pc98.h"
 #include "ui/boxes.h"
 #include "ui/buttons.h"
 #include "ui/hooks.h"
@@ -18,6 +18,7 @@
 #include "ui/menus.h"
 #include "ui/mouse.h"
 #include "ui/windows.h"
+#include "tests/support/toolkit_start.h"
 
 using namespace pc98;
 
@@ -81,16 +82,8 @@ void background() {
 
 int demoMain(int, char**) {
     initGraphics();
-    installBreakHandler();
-    saveFunctionKeys();
-    redefineSpecialKeys();
-    installSystemHooks();
+    startToolkit(input);
     initPalette();
-    initWindows();
-    initMouse();
-    initInput(input, nullptr);
-    initBoxes();
-    installButtonBar();
     buttonBarRow = 25;
     background();
 

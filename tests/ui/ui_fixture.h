@@ -2,7 +2,7 @@
 // toolkit started as the courseware starts it, scripts of input steps, and
 // copies of both planes to compare with.
 #pragma once
-#include "toolkit_start.h"
+#include "tests/support/toolkit_start.h"
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "host.h"
-#include "machine.h"
+#include "platform/host.h"
+#include "platform/machine.h"
 #include "ui/boxes.h"
 #include "ui/buttons.h"
 #include "ui/cursor.h"

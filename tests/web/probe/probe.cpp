@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "host.h"
+#include "platform/host.h"
 #include "sjis/sjis.h"
 
 namespace {
