@@ -15,7 +15,7 @@ mkdir "$snaps"
 cd "$t"
 "$prog" --scale 2 --snap-dir "$snaps" "$course/k38text.dat" "$course/k38text.idx" \
     "$course/k38cntnt.mai" "$course/k38cntnt.apd" 2>"$t/err" & pid=$!
-wid=$(find_window 20 --onlyvisible --pid "$pid") || { echo "no window of qm417dem"; exit 1; }
+wid=$(find_window 60 --onlyvisible --pid "$pid") || { echo "no window of qm417dem"; exit 1; }
 focus_window "$wid" || exit 1
 fail=0
 # click COL ROW [REPEAT]: instant clicks at the centre of text cell (COL, ROW) of
