@@ -1,7 +1,11 @@
 #include "courseware/course.h"
+#include "platform/options.h"
 #include "platform/run.h"
+#include "printer/keep.h"
 
 static int coursewareMain(int argc, char** argv) {
+    // Jobs without a printer are kept: PDF files, or the browser's print dialog.
+    installKeepingTarget(pc98::options.pdfFolder);
     if (startUp(argc, argv) != 0) return 2;
     runScreens();
     shutDown();

@@ -4,7 +4,7 @@
 #include "content/textdb.h"
 #include "courseware/course.h"
 #include "help/help.h"
-#include "text/print.h"
+#include "courseware/printing.h"
 #include "text/scroll.h"
 #include "courseware/texts.h"
 #include "ui/boxes.h"

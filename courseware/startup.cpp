@@ -11,9 +11,8 @@
 #include "courseware/course.h"
 #include "graphics/graphics.h"
 #include "help/help.h"
+#include "courseware/printing.h"
 #include "platform/pc98.h"
-#include "text/print.h"
-#include "text/printsave.h"
 #include "text/questionwindows.h"
 #include "text/scroll.h"
 #include "courseware/texts.h"
@@ -182,7 +181,6 @@ int startUp(int argc, char** argv) {
     setFailureReporter(fatalError);
     setOutOfMemoryRoutine(fatalError);
     pc98::set_close_routine(closeRequested);
-    installPdfPrinting();
     initGraphics();
     installBreakHandler();
     saveFunctionKeys();

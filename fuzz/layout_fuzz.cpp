@@ -21,7 +21,8 @@
 #include "fuzz/fuzz_common.h"
 #include "text/layout.h"
 #include "text/print.h"
-#include "text/printpage.h"
+#include "printer/printer.h"
+#include "printer/stream.h"
 #include "text/textwindow.h"
 #include "platform/machine.h"
 #include "sjis/sjis.h"
@@ -51,23 +52,24 @@ std::vector<uint8_t> twoKeys() {
 InputState input;
 
 std::string job;
-int captureJob(const char*, const void* bytes, size_t n, pc98::PrinterSave* save) {
-    job.assign(static_cast<const char*>(bytes), n);
-    std::snprintf(save->path, sizeof save->path, "memory");
-    return 0;
+void captureJob(const PrinterJob& j, const std::string&, PrinterDelivery* d) {
+    job = j.bytes;
+    d->outcome = PRN_SAVED;
+    d->target = "memory";
 }
 
 void checkPrinted(const TextWindow& w) {
     const bool escp = textDatabase.header.settings.printerMode == 1;
+    const PrinterCommands commands = escp ? PrinterCommands::EscP : PrinterCommands::Nm;
     job.clear();
-    pc98::prn_begin_job("layout");
+    beginPrintJob("layout", commands);
     // The printer set up as the jobs' header sets it: ESC/P elite, NM margins 3 and 83.
     (escp ? escpPutString : nmPutString)(escp ? "\x1b@\x1bM" : "\x1b" "c1\x1bL003\x1b/083");
-    if (printText(const_cast<TextWindow&>(w))) fault("printing stopped with no key pressed");
+    if (printText(const_cast<TextWindow&>(w), commands)) fault("printing stopped with no key pressed");
     (escp ? escpPutString : nmPutString)("\x0c");
-    pc98::PrinterReport report;
-    if (pc98::prn_end_job(&report) != pc98::PRN_SAVED) fault("the job was not handed over");
-    const PrintedDocument d = readPrinterStream(job, escp ? PrinterCommands::EscP : PrinterCommands::Nm);
+    PrinterReport report;
+    if (endPrintJob(&report) != PRN_SAVED) fault("the job was not handed over");
+    const PrintedDocument d = readPrinterStream(job, commands);
     if (w.lastLine < 60 && d.pages.size() != 1) {
         std::string where;
         for (const PrintedPage& p : d.pages)
@@ -123,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         setIndexKeyLength(0, 4);
         setIndexPath(idx.path().c_str());
         indexOp('O', nullptr, 0, 0);
-        pc98::prn_set_job_handler(captureJob);
+        setKeepingTarget(PrinterTarget{captureJob, ""});
         return true;
     }();
     (void)started;

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <string>
 
+#include "printer/stream.h"
 #include "sjis/convert.h"
-#include "text/printpage.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "platform/host.h"
 #include "platform/machine.h"
 #include "platform/options.h"
+#include "printer/printer.h"
 
 namespace pc98 {
 
@@ -48,7 +49,9 @@ void dos_reset() {
     closeRoutine = nullptr;
     closing = false;
     endingStatus = 0;
-    printer_reset();
+    resetPrinter();
+    // A failed delivery is a write fault for the critical-error routine.
+    setPrinterRoutines(PrinterRoutines{[] { critical_error(0x0A); }});
 }
 
 long time(long* t) {
@@ -86,7 +89,7 @@ int exit_status() { return endingStatus; }
 
 void exit(int status) {
     endingStatus = status;
-    printer_finish();
+    finishPrinter();
     if (currentHost.closeDisplay) currentHost.closeDisplay();
     std::fflush(stdout);
     std::exit(status);

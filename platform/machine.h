@@ -75,11 +75,6 @@ void bgi_reset();
 // installed).
 int critical_error(int errval);
 
-// The printer stream: a job still open is dropped (machine reset), or delivered
-// (the program's end).
-void printer_reset();
-void printer_finish();
-
 // Shift-JIS <-> UTF-8 for snapshots, scripts and text input: a character with no
 // form in the other code becomes "□" (to UTF-8) or "?" (to Shift-JIS, clearing *ok).
 inline std::string sjis_to_utf8(const std::string& s) { return sjisToUtf8(s, "\xE2\x96\xA1"); }

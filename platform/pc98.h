@@ -202,63 +202,12 @@ TextFile* text_open(const char* path);  // null when it cannot be opened
 int text_gets(char* buf, int size, TextFile* f);
 void text_close(TextFile* f);
 
-// ------------------------------------------------------------------ printer
-// The printer stream: raw bytes, gathered into jobs. A job goes on its way when it
-// ends, never before: appended to the file of --printer FILE, piped to one run of
-// the command of --printer '|COMMAND' (which ends with the job), or, without
-// --printer, handed to the job handler that the program installed (the programs
-// save it as a PDF).
-//
-// A job begins with prn_begin_job, or with the first byte written outside a job.
-// A begun job ends with prn_end_job; one that was not begun ends after its form
-// feed (0Ch). Any job still open ends when the program ends.
-size_t prn_write(const void* data, size_t n);  // the bytes join the job: always n
-// name says what the job is (Shift-JIS, e.g. the base of a file name); a job that
-// is still open is ended first.
-void prn_begin_job(const char* name);
-
-enum PrinterOutcome { PRN_SENT = 0, PRN_SAVED = 1, PRN_FAILED = -1 };
-enum PrinterFault {
-    PRN_NO_FAULT = 0,
-    PRN_NO_TARGET,       // no --printer and no job handler
-    PRN_CANNOT_OPEN,     // the file cannot be opened for appending
-    PRN_CANNOT_WRITE,    // writing the file or into the command failed
-    PRN_CANNOT_START,    // the command cannot be started (not found, not executable)
-    PRN_COMMAND_FAILED,  // the command ended with a failure (status, or 128 + signal)
-    PRN_CANNOT_SAVE,     // the job handler could not save the job
-};
-constexpr size_t PRN_TEXT = 512;
-// How a job went. Texts are Shift-JIS, cut at a character boundary.
-struct PrinterReport {
-    int outcome = PRN_SENT;
-    int fault = PRN_NO_FAULT;
-    int status = 0;            // PRN_COMMAND_FAILED: exit status, or 128 + signal
-    char target[PRN_TEXT] = {};  // the file or the command; PRN_SAVED: the saved file
-    char reason[PRN_TEXT] = {};  // the system's words for the failure
-};
-// Ends the job and delivers it; report (may be null) says how it went. An empty
-// job is sent nowhere and counts as sent.
-int prn_end_job(PrinterReport* report);
-
-// The job handler, for when no --printer target is set: gets the job's name and
-// bytes and saves them; 0 with the saved file's path in path, or -1 with the path
-// it could not write in path and the reason in reason (both in the host's text,
-// UTF-8).
-struct PrinterSave {
-    char path[PRN_TEXT];
-    char reason[PRN_TEXT];
-};
-using PrinterJobHandler = int (*)(const char* name, const void* bytes, size_t n, PrinterSave* save);
-void prn_set_job_handler(PrinterJobHandler handler);
-// true when --printer names a file or a command.
-bool prn_has_target();
-
 // ------------------------------------------------------------------ ending
 // Called when the host asks the program to end (window close button, SIGINT,
 // SIGTERM, the end of a headless script). The routine tidies up and returns; the
 // program then ends with the status the host chose. Default: nothing.
 void set_close_routine(void (*routine)());
-// Ends the program: restores the host, delivers a printer job still open, exits
+// Ends the program: delivers a printer job still open, restores the host, exits
 // with status.
 [[noreturn]] void exit(int status);
 

@@ -25,6 +25,7 @@
 #include "platform/machine.h"
 #include "platform/options.h"
 #include "platform/run.h"
+#include "printer/printer.h"
 
 namespace pc98 {
 
@@ -205,6 +206,7 @@ int run(int argc, char** argv, const ProgramInfo& info, int (*main)(int, char**)
         sdl_install();
 #endif
     }
+    setPrinterTarget(printerTargetOf(options.printer));
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
     if (options.headless) std::atexit(nameUnrunStep);

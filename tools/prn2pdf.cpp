@@ -9,7 +9,7 @@
 #include <string>
 
 #include "generated/kenpo_version.h"
-#include "text/printpdf.h"
+#include "printer/pdf.h"
 
 namespace {
 

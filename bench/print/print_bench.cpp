@@ -9,8 +9,9 @@
 #include "platform/options.h"
 #include "platform/pc98.h"
 #include "text/print.h"
-#include "text/printpage.h"
-#include "text/printpdf.h"
+#include "printer/printer.h"
+#include "printer/stream.h"
+#include "printer/pdf.h"
 
 namespace {
 
@@ -18,9 +19,9 @@ constexpr int PAGES = 10;
 constexpr int LINES = 60;
 
 std::string captured;
-int capture(const char*, const void* bytes, size_t n, pc98::PrinterSave*) {
-    captured.assign(static_cast<const char*>(bytes), n);
-    return 0;
+void capture(const PrinterJob& job, const std::string&, PrinterDelivery* d) {
+    captured = job.bytes;
+    d->outcome = PRN_SAVED;
 }
 
 // A line of 36 kanji (日本国憲法第九条…), words 5 ... 8 bold, 20 ... 23 underlined.
@@ -48,15 +49,15 @@ const std::string& tenPageJob(bool escp) {
     static std::string jobs[2];
     std::string& job = jobs[escp ? 0 : 1];
     if (!job.empty()) return job;
-    pc98::options.printer.clear();
-    pc98::prn_set_job_handler(capture);
-    pc98::prn_begin_job("bench");
+    setPrinterTarget(PrinterTarget{});
+    setKeepingTarget(PrinterTarget{capture, ""});
+    beginPrintJob("bench", escp ? PrinterCommands::EscP : PrinterCommands::Nm);
     for (int page = 0; page < PAGES; ++page) {
         if (escp) {
-            pc98::prn_write("\x1b@\x1bM", 4);
+            printBytes("\x1b@\x1bM", 4);
             escpPutString("           \x81\x79\x83\x78\x83\x93\x83\x60\x81\x7a\r\n\r\n\r\n");  // 【ベンチ】
         } else {
-            pc98::prn_write("\x1b" "c1\x1bL003\x1b/083", 13);
+            printBytes("\x1b" "c1\x1bL003\x1b/083", 13);
             nmPutString("\x81\x79\x83\x78\x83\x93\x83\x60\x81\x7a\r\n\r\n\r\n");
         }
         for (int k = 0; k < LINES; ++k) {
@@ -70,9 +71,9 @@ const std::string& tenPageJob(bool escp) {
                 nmPutString("\r\n");
             }
         }
-        pc98::prn_write("\x0c", 1);
+        printBytes("\x0c", 1);
     }
-    pc98::prn_end_job(nullptr);
+    endPrintJob(nullptr);
     job = captured;
     return job;
 }

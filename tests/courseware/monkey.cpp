@@ -30,6 +30,7 @@
 #include "platform/options.h"
 #include "platform/pc98.h"
 #include "platform/run.h"
+#include "printer/keep.h"
 #include "ui/mouse.h"
 #include "ui/windows.h"
 
@@ -222,6 +223,7 @@ int monkeyMain(int argc, char** argv) {
             last = now;
         }
     }).detach();
+    installKeepingTarget(pc98::options.pdfFolder);
     if (startUp(argc, argv) != 0) return 2;
     runScreens();
     shutDown();

@@ -9,6 +9,7 @@
 #include "platform/host.h"
 #include "platform/machine.h"
 #include "platform/options.h"
+#include "printer/printer.h"
 #include "tests/support/files.h"
 
 using namespace pc98;
@@ -32,26 +33,26 @@ struct PrinterTest : ::testing::Test {
         dir = tmpl;
     }
     void TearDown() override {
-        options.printer.clear();
+        setPrinterTarget(PrinterTarget{});
         machine_reset();
         std::string cmd = "rm -rf '" + dir + "'";
         ASSERT_EQ(std::system(cmd.c_str()), 0);
     }
     std::string file(const char* name) const { return dir + "/" + name; }
     static int job(const std::string& bytes, PrinterReport* r = nullptr) {
-        prn_begin_job("job");
-        prn_write(bytes.data(), bytes.size());
-        return prn_end_job(r);
+        beginPrintJob("job", PrinterCommands::EscP);
+        printBytes(bytes.data(), bytes.size());
+        return endPrintJob(r);
     }
 };
 
 TEST_F(PrinterTest, FileTargetGetsEveryJobAppendedWhenItEnds) {
-    options.printer = file("out.bin");
-    prn_begin_job("one");
-    prn_write("\x1b@\x82\xa0", 4);
+    setPrinterTarget(printerTargetOf(file("out.bin")));
+    beginPrintJob("one", PrinterCommands::EscP);
+    printBytes("\x1b@\x82\xa0", 4);
     EXPECT_EQ(readFile(file("out.bin")), "") << "nothing goes out before the job ends";
-    prn_write("\r\n\x0c", 3);
-    EXPECT_EQ(prn_end_job(nullptr), PRN_SENT);
+    printBytes("\r\n\x0c", 3);
+    EXPECT_EQ(endPrintJob(nullptr), PRN_SENT);
     EXPECT_EQ(readFile(file("out.bin")), "\x1b@\x82\xa0\r\n\x0c");
     EXPECT_EQ(job("second\x0c"), PRN_SENT);
     EXPECT_EQ(readFile(file("out.bin")), "\x1b@\x82\xa0\r\n\x0c" "second\x0c");
@@ -60,7 +61,7 @@ TEST_F(PrinterTest, FileTargetGetsEveryJobAppendedWhenItEnds) {
 
 // Every run of the command appends its input and a mark of its own end.
 TEST_F(PrinterTest, CommandTargetRunsOnceForEveryJobAndEndsWithIt) {
-    options.printer = "|{ cat; echo '<run>'; } >> '" + file("runs.txt") + "'";
+    setPrinterTarget(printerTargetOf("|{ cat; echo '<run>'; } >> '" + file("runs.txt") + "'"));
     EXPECT_EQ(job("first\x0c"), PRN_SENT);
     EXPECT_EQ(readFile(file("runs.txt")), "first\x0c<run>\n") << "the command has ended with the job";
     EXPECT_EQ(job("second\x0c"), PRN_SENT);
@@ -68,10 +69,10 @@ TEST_F(PrinterTest, CommandTargetRunsOnceForEveryJobAndEndsWithIt) {
 }
 
 TEST_F(PrinterTest, BytesWrittenOutsideAJobEndAJobAtEachFormFeed) {
-    options.printer = "|{ cat; echo '<run>'; } >> '" + file("runs.txt") + "'";
-    prn_write("page 1\x0cpage 2\x0cpart", 18);
+    setPrinterTarget(printerTargetOf("|{ cat; echo '<run>'; } >> '" + file("runs.txt") + "'"));
+    printBytes("page 1\x0cpage 2\x0cpart", 18);
     EXPECT_EQ(readFile(file("runs.txt")), "page 1\x0c<run>\npage 2\x0c<run>\n");
-    prn_write(" of 3\x0c", 6);
+    printBytes(" of 3\x0c", 6);
     EXPECT_EQ(readFile(file("runs.txt")), "page 1\x0c<run>\npage 2\x0c<run>\npart of 3\x0c<run>\n");
 }
 
@@ -79,9 +80,9 @@ TEST_F(PrinterTest, AJobStillOpenGoesOutWhenTheProgramEnds) {
     const std::string path = file("at-exit.bin");
     EXPECT_EXIT(
         {
-            options.printer = "|cat > '" + path + "'";
-            prn_write("line one\r\n", 10);
-            prn_write("line two\r\n", 10);
+            setPrinterTarget(printerTargetOf("|cat > '" + path + "'"));
+            printBytes("line one\r\n", 10);
+            printBytes("line two\r\n", 10);
             pc98::exit(0);
         },
         testing::ExitedWithCode(0), "");
@@ -89,34 +90,38 @@ TEST_F(PrinterTest, AJobStillOpenGoesOutWhenTheProgramEnds) {
 }
 
 TEST_F(PrinterTest, AnEmptyJobRunsNothing) {
-    options.printer = "|echo ran >> '" + file("runs.txt") + "'";
+    setPrinterTarget(printerTargetOf("|echo ran >> '" + file("runs.txt") + "'"));
     EXPECT_EQ(job(""), PRN_SENT);
     EXPECT_EQ(readFile(file("runs.txt")), "");
 }
 
-// The job handler gets the job when no target is set.
+// The keeping target gets the job when no target is set.
 std::string handled;
 std::string handledName;
-int saveOk(const char* name, const void* bytes, size_t n, PrinterSave* save) {
-    handledName = name;
-    handled.assign(static_cast<const char*>(bytes), n);
-    std::snprintf(save->path, sizeof save->path, "/home/learner/Documents/\xe6\x86\xb2\xe6\xb3\x95/a.pdf");  // 憲法
-    return 0;
+PrinterCommands handledCommands;
+void saveOk(const PrinterJob& job, const std::string&, PrinterDelivery* d) {
+    handledName = job.name;
+    handled = job.bytes;
+    handledCommands = job.commands;
+    d->outcome = PRN_SAVED;
+    d->target = "/home/learner/Documents/\xe6\x86\xb2\xe6\xb3\x95/a.pdf";  // 憲法
 }
-int saveFails(const char*, const void*, size_t, PrinterSave* save) {
-    std::snprintf(save->path, sizeof save->path, "/read-only/x.pdf");
-    std::snprintf(save->reason, sizeof save->reason, "Read-only file system");
-    return -1;
+void saveFails(const PrinterJob&, const std::string&, PrinterDelivery* d) {
+    d->outcome = PRN_FAILED;
+    d->fault = PRN_CANNOT_SAVE;
+    d->target = "/read-only/x.pdf";
+    d->reason = "Read-only file system";
 }
 
 TEST_F(PrinterTest, WithoutATargetTheHandlerSavesTheJobAndNamesTheFileInShiftJis) {
-    prn_set_job_handler(saveOk);
+    setKeepingTarget(PrinterTarget{saveOk, ""});
     PrinterReport r;
-    prn_begin_job("\x96\xe2\x91\xe8-03");  // 問題-03
-    prn_write("abc\x0c", 4);
-    EXPECT_EQ(prn_end_job(&r), PRN_SAVED);
+    beginPrintJob("\x96\xe2\x91\xe8-03", PrinterCommands::Nm);  // 問題-03
+    printBytes("abc\x0c", 4);
+    EXPECT_EQ(endPrintJob(&r), PRN_SAVED);
     EXPECT_EQ(handled, "abc\x0c");
     EXPECT_EQ(handledName, "\x96\xe2\x91\xe8-03");
+    EXPECT_EQ(handledCommands, PrinterCommands::Nm) << "the job's command set as it was begun";
     EXPECT_STREQ(r.target, "/home/learner/Documents/\x8c\x9b\x96\x40/a.pdf");
     EXPECT_EQ(r.fault, PRN_NO_FAULT);
 }
@@ -124,7 +129,7 @@ TEST_F(PrinterTest, WithoutATargetTheHandlerSavesTheJobAndNamesTheFileInShiftJis
 struct FailureCase {
     const char* label;
     std::string target;  // --printer; "" = none
-    PrinterJobHandler handler;
+    void (*handler)(const PrinterJob&, const std::string&, PrinterDelivery*);
     int fault;
     int status;
     const char* reportedTarget;
@@ -146,8 +151,8 @@ TEST_F(PrinterTest, AFailedJobIsReportedWithItsTargetAndReason) {
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.label);
-        options.printer = c.target;
-        prn_set_job_handler(c.handler);
+        setPrinterTarget(printerTargetOf(c.target));
+        setKeepingTarget(PrinterTarget{c.handler, ""});
         failures = 0;
         PrinterReport r;
         EXPECT_EQ(job("text\r\n\x0c", &r), PRN_FAILED);
@@ -161,7 +166,7 @@ TEST_F(PrinterTest, AFailedJobIsReportedWithItsTargetAndReason) {
 }
 
 TEST_F(PrinterTest, AFailureDoesNotStopTheNextJob) {
-    options.printer = file("sub/out.bin");
+    setPrinterTarget(printerTargetOf(file("sub/out.bin")));
     EXPECT_EQ(job("lost\x0c"), PRN_FAILED);
     ASSERT_EQ(std::system(("mkdir '" + file("sub") + "'").c_str()), 0);
     EXPECT_EQ(job("kept\x0c"), PRN_SENT);
@@ -171,8 +176,8 @@ TEST_F(PrinterTest, AFailureDoesNotStopTheNextJob) {
 TEST_F(PrinterTest, AJobNoOneAskedAboutTellsItsFailureOnTheTerminal) {
     EXPECT_EXIT(
         {
-            options.printer = "/nonexistent-dir/printer";
-            prn_write("abc", 3);
+            setPrinterTarget(printerTargetOf("/nonexistent-dir/printer"));
+            printBytes("abc", 3);
             pc98::exit(0);
         },
         testing::ExitedWithCode(0),
@@ -183,7 +188,7 @@ TEST_F(PrinterTest, ALongTargetIsCutAtACharacterBoundary) {
     std::string name = dir + "/";
     for (int i = 0; i < 300; ++i) name += "\xe3\x81\x82";  // あ: two bytes in Shift-JIS
     name += "/x";
-    options.printer = name;
+    setPrinterTarget(printerTargetOf(name));
     PrinterReport r;
     EXPECT_EQ(job("x", &r), PRN_FAILED);
     const size_t n = std::strlen(r.target);

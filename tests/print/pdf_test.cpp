@@ -11,8 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "courseware/printing.h"
+#include "printer/keep.h"
+#include "printer/pdf.h"
+#include "printer/printer.h"
 #include "tests/print/print_fixture.h"
-#include "text/printpdf.h"
 
 using namespace printtest;
 
@@ -105,9 +108,10 @@ struct PdfFixture : PrintFixture {
         return printed();
     }
     // The job saved as a PDF the way the courseware saves it; its path.
-    std::string saved(const std::string& stream, const std::string& name) {
+    std::string saved(const std::string& stream, const std::string& name,
+                      PrinterCommands commands = PrinterCommands::EscP) {
         std::string path, why;
-        EXPECT_TRUE(savePdfJob(dir.file("pdf"), name, stream, &path, &why)) << why;
+        EXPECT_TRUE(savePdfJob(dir.file("pdf"), name, stream, commands, &path, &why)) << why;
         return path;
     }
 };
@@ -119,7 +123,7 @@ TEST_F(Pdf, TheQuestionsTextTitleAndChoicesCanBeFound) {
         SCOPED_TRACE(m);
         TearDown();
         SetUp();
-        const std::string pdf = saved(job(m, false), m == 1 ? "escp" : "nm");
+        const std::string pdf = saved(job(m, false), m == 1 ? "escp" : "nm", m == 1 ? PrinterCommands::EscP : PrinterCommands::Nm);
         const std::string text = run(std::string(PDFTOTEXT) + " " + quote(pdf) + " -");
         // (An ideographic space comes out of pdftotext as a plain one.)
         for (const char* want : {"【前文と国民主権 - 問題】", "次のうち、正しいものはどれか。", "１ 前文は法規範である。",
@@ -138,7 +142,7 @@ TEST_F(Pdf, LinesStandWhereThePrinterPutsThem) {
         SCOPED_TRACE(c.printerMode);
         TearDown();
         SetUp();
-        const std::vector<Word> starts = lineStarts(words(saved(job(c.printerMode, false), "q")));
+        const std::vector<Word> starts = lineStarts(words(saved(job(c.printerMode, false), "q", c.printerMode == 1 ? PrinterCommands::EscP : PrinterCommands::Nm)));
         // Header, two empty lines, the question, an empty line, three choices.
         ASSERT_EQ(starts.size(), 5u);
         EXPECT_EQ(starts[0].text.substr(0, 3), "【");
@@ -208,7 +212,7 @@ TEST_F(Pdf, Prn2pdfMakesTheSamePdfFromASavedStream) {
         run(std::string(PRN2PDF) + " " + quote(printerFile) + " " + quote(out), &st);
         ASSERT_EQ(st, 0);
         const std::string viaTool = run(std::string(PDFTOTEXT) + " -bbox " + quote(out) + " - | grep '<word'");
-        const std::string inProgram = run(std::string(PDFTOTEXT) + " -bbox " + quote(saved(stream, "x")) + " - | grep '<word'");
+        const std::string inProgram = run(std::string(PDFTOTEXT) + " -bbox " + quote(saved(stream, "x", m == 1 ? PrinterCommands::EscP : PrinterCommands::Nm)) + " - | grep '<word'");
         EXPECT_FALSE(viaTool.empty());
         EXPECT_EQ(viaTool, inProgram) << "the command set guessed";
         const std::string text = run(std::string(PDFTOTEXT) + " " + quote(out) + " -");
@@ -265,20 +269,45 @@ TEST_F(Pdf, Prn2pdfSaysWhatIsWrong) {
     EXPECT_NE(run(std::string(PDFTOTEXT) + " " + quote(dir.file("s.pdf")) + " -").find("abc"), std::string::npos);
 }
 
+// A kept job is read in the command set it was begun with, not one guessed from
+// its bytes: ESC @ begins both streams, and ESC ! takes the next byte as its
+// operand in ESC/P only.
+TEST_F(Pdf, AKeptJobIsReadInTheCommandSetItWasBegunWith) {
+    const struct {
+        PrinterCommands commands;
+        const char* name;
+        const char* text;
+    } cases[] = {{PrinterCommands::EscP, "escp", "ABD"}, {PrinterCommands::Nm, "nm", "ABCD"}};
+    const std::string folder = dir.file("kept");
+    setPrinterTarget(PrinterTarget{});
+    installKeepingTarget(folder);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        beginPrintJob(c.name, c.commands);
+        printBytes("\x1b@AB\x1b!CD\x0c", 8);
+        testing::internal::CaptureStderr();
+        PrinterReport r;
+        EXPECT_EQ(endPrintJob(&r), PRN_SAVED);
+        testing::internal::GetCapturedStderr();
+        const std::string text = run(std::string(PDFTOTEXT) + " " + quote(folder + "/" + c.name + ".pdf") + " -");
+        EXPECT_EQ(text.substr(0, text.find('\n')), c.text) << text;
+    }
+}
+
 TEST_F(Pdf, SavedJobsNeverOverwriteAndTheFolderIsMade) {
     const std::string folder = dir.file("a/b/憲法");
     std::string path, why;
-    ASSERT_TRUE(savePdfJob(folder, "問題-03", "\x1b@x\x0c", &path, &why)) << why;
+    ASSERT_TRUE(savePdfJob(folder, "問題-03", "\x1b@x\x0c", PrinterCommands::EscP, &path, &why)) << why;
     EXPECT_EQ(path, folder + "/問題-03.pdf");
-    ASSERT_TRUE(savePdfJob(folder, "問題-03", "\x1b@y\x0c", &path, &why)) << why;
+    ASSERT_TRUE(savePdfJob(folder, "問題-03", "\x1b@y\x0c", PrinterCommands::EscP, &path, &why)) << why;
     EXPECT_EQ(path, folder + "/問題-03-2.pdf");
-    ASSERT_TRUE(savePdfJob(folder, "問題-03", "\x1b@z\x0c", &path, &why)) << why;
+    ASSERT_TRUE(savePdfJob(folder, "問題-03", "\x1b@z\x0c", PrinterCommands::EscP, &path, &why)) << why;
     EXPECT_EQ(path, folder + "/問題-03-3.pdf");
     EXPECT_NE(run(std::string(PDFTOTEXT) + " " + quote(folder + "/問題-03.pdf") + " -").find("x"), std::string::npos);
     EXPECT_NE(run(std::string(PDFTOTEXT) + " " + quote(folder + "/問題-03-2.pdf") + " -").find("y"), std::string::npos);
 
     std::ofstream(dir.file("file")) << "x";
-    EXPECT_FALSE(savePdfJob(dir.file("file/sub"), "n", "x", &path, &why));
+    EXPECT_FALSE(savePdfJob(dir.file("file/sub"), "n", "x", PrinterCommands::EscP, &path, &why));
     EXPECT_EQ(path, dir.file("file/sub"));
     EXPECT_EQ(why, "Not a directory");
 }

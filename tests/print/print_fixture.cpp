@@ -110,13 +110,13 @@ void PrintFixture::SetUp() {
     TextFixture::SetUp();
     printerFile = dir.file("printer.bin");
     std::remove(printerFile.c_str());  // cases of one test share the folder
-    pc98::options.printer = printerFile;
+    setPrinterTarget(printerTargetOf(printerFile));
     // Saved jobs never go near the real documents folder.
     setenv("XDG_DOCUMENTS_DIR", dir.file("documents").c_str(), 1);
 }
 
 void PrintFixture::TearDown() {
-    pc98::options.printer.clear();
+    setPrinterTarget(PrinterTarget{});
     printWindows = PrintWindows{};
     unsetenv("XDG_DOCUMENTS_DIR");
     TextFixture::TearDown();

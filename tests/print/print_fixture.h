@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "content/textdb.h"
+#include "courseware/printing.h"
+#include "printer/printer.h"
 #include "text/print.h"
 #include "tests/text/text_fixture.h"
 #include "tests/support/files.h"

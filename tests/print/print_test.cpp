@@ -9,9 +9,10 @@
 #include "platform/machine.h"
 #include "platform/options.h"
 #include "platform/pc98.h"
+#include "printer/keep.h"
+#include "printer/printer.h"
+#include "printer/stream.h"
 #include "tests/print/print_fixture.h"
-#include "text/printpage.h"
-#include "text/printsave.h"
 
 using namespace printtest;
 
@@ -218,9 +219,9 @@ struct Writers : Printing {
     template <typename F>
     std::string capture(F f) {
         std::remove(printerFile.c_str());
-        pc98::prn_begin_job("w");
+        beginPrintJob("w", PrinterCommands::EscP);
         f();
-        EXPECT_EQ(pc98::prn_end_job(nullptr), pc98::PRN_SENT);
+        EXPECT_EQ(endPrintJob(nullptr), PRN_SENT);
         return printed();
     }
 };
@@ -320,7 +321,7 @@ TEST_F(Writers, ControlBytesAndBadSecondBytesOfADamagedTextPrintAsBlanks) {
     for (PrinterCommands m : {PrinterCommands::EscP, PrinterCommands::Nm}) {
         const std::string job = capture([&] {
             (m == PrinterCommands::EscP ? escpPutLine : nmPutLine)(l);
-            pc98::prn_write("\x0c", 1);
+            printBytes("\x0c", 1);
         });
         const PrintedDocument d = readPrinterStream(job, m);
         EXPECT_EQ(d.pages.size(), 1u);
@@ -433,8 +434,8 @@ TEST_F(Printing, WithoutAPrinterEachJobIsSavedAsAPdfNamedAfterTheQuestionAndItsL
         SCOPED_TRACE(c.name);
         start("wait 999999999");
         load(COURSE, 100);
-        pc98::options.printer.clear();
-        installPdfPrinting();
+        setPrinterTarget(PrinterTarget{});
+        installKeepingTarget("");
         testing::internal::CaptureStderr();
         printUntilTheBox(*this, c.explanation, c.number, c.list);
         const std::string err = testing::internal::GetCapturedStderr();
@@ -453,15 +454,13 @@ TEST_F(Printing, WithoutAPrinterEachJobIsSavedAsAPdfNamedAfterTheQuestionAndItsL
 // shows the file's name whole, and standard error the whole path.
 TEST_F(Printing, AVeryLongFolderKeepsTheFilesNameInTheBox) {
     const std::string folder = dir.file(std::string(200, 'd') + "/" + std::string(200, 'e') + "/" + std::string(200, 'f'));
-    ASSERT_GT(folder.size(), pc98::PRN_TEXT);
+    ASSERT_GT(folder.size(), PRN_TEXT);
     load(COURSE, 100);
-    pc98::options.printer.clear();
-    pc98::options.pdfFolder = folder;
-    installPdfPrinting();
+    setPrinterTarget(PrinterTarget{});
+    installKeepingTarget(folder);
     testing::internal::CaptureStderr();
     printUntilTheBox(*this, true, 7, PrintList::Examination);
     const std::string err = testing::internal::GetCapturedStderr();
-    pc98::options.pdfFolder.clear();
     EXPECT_TRUE(fileExists(folder + "/予想問題解説-07.pdf"));
     EXPECT_NE(err.find("printer: the job is saved as " + folder + "/予想問題解説-07.pdf\n"), std::string::npos) << err;
     EXPECT_EQ(rowAfter("印刷内容を保存しました"), "…" + std::string(31, 'f') + "/") << pc98::text_dump();
@@ -526,9 +525,9 @@ TEST_F(Printing, AJobThatCannotBeDeliveredIsReportedInABox) {
         SetUp();
         std::ofstream(dir.file("plain")) << "a file, not a folder\n";
         load(COURSE, 100);
-        pc98::options.printer = c.printer;
-        if (std::string(c.label) == "file in a missing folder") pc98::options.printer = dir.file("none/out.prn");
-        installPdfPrinting();
+        setPrinterTarget(printerTargetOf(c.printer));
+        if (std::string(c.label) == "file in a missing folder") setPrinterTarget(printerTargetOf(dir.file("none/out.prn")));
+        installKeepingTarget("");
         if (!c.documents.empty()) setenv("XDG_DOCUMENTS_DIR", dir.file(c.documents).c_str(), 1);
         printUntilTheBox(*this, false, 1);
         EXPECT_TRUE(onScreen("印刷できませんでした")) << pc98::text_dump();
@@ -546,8 +545,8 @@ TEST_F(Printing, TheScreenGoesOnAsBeforeAfterTheBox) {
         TearDown();
         SetUp();
         load(COURSE, 100);
-        pc98::options.printer = c.printer;
-        installPdfPrinting();
+        setPrinterTarget(printerTargetOf(c.printer));
+        installKeepingTarget("");
         pc98::gotoxy(1, 12);
         pc98::cputs("the screen before");
         std::vector<pc98::TextCell> text(&pc98::vm.text[0][0], &pc98::vm.text[0][0] + pc98::TEXT_ROWS * pc98::TEXT_COLS);
@@ -557,7 +556,7 @@ TEST_F(Printing, TheScreenGoesOnAsBeforeAfterTheBox) {
         EXPECT_EQ(std::memcmp(text.data(), pc98::vm.text, text.size() * sizeof(pc98::TextCell)), 0);
         EXPECT_EQ(std::memcmp(gfx.data(), pc98::vm.gfx, gfx.size()), 0);
         // And the next job goes as well.
-        pc98::options.printer = printerFile;
+        setPrinterTarget(printerTargetOf(printerFile));
         mode(2);
         script(PAPER_YES);
         printQuestion(sjisOf(TITLE).c_str(), 1);

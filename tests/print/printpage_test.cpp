@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "text/printpage.h"
+#include "printer/stream.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 // The page in a real browser: the opening, cut short with SPACE; the courseware's
 // mouse question, the preface, the table of contents, the first question answered
-// with a typed digit, the follow-up menu and the quit; the ending, ended by a key.
+// with a typed digit after it was printed (the job shown as a page for the print
+// dialog), the follow-up menu and the quit; the ending, ended by a key.
 // Then the courseware alone on a touch screen (a tablet in Chromium's mobile
 // emulation), played with taps only: a tap delivers press and release together,
 // and must still answer the mouse question, leave the preface and, as a double
@@ -25,6 +26,9 @@ const walk = [
     { script: 'key Return', press: 'Enter', snap: 'preface' },  // yes: the preface
     { script: 'key Return', press: 'Enter', snap: 'toc' },  // the table of contents
     { script: 'key Return', press: 'Enter', snap: 'question' },  // the first question
+    { script: 'key F6', press: 'F6', snap: 'paper' },  // print: "用紙をセットして下さい"
+    { script: 'key Return\nwait 100', press: 'Enter', snap: null, printed: 1 },  // yes: the job is kept (the print dialog)
+    { script: 'key Return\nwait 100', press: 'Enter', snap: 'printed' },  // the box closed: the question as before
     { script: 'type 2', type: '2', snap: 'answered' },  // answered: the comment on choice 2
     { script: 'key Esc', press: 'Escape', snap: 'menu' },  // the follow-up menu
     { script: 'type 5', type: '5', snap: 'quit' },  // "プログラム終了": are you sure?
@@ -62,7 +66,8 @@ function headlessSnapshots(a, walk) {
         fs.mkdirSync(path.join(work, 'learner'));
         const files = ['k38text.dat', 'k38text.idx', 'k38cntnt.mai', 'k38cntnt.apd'].map((f) => path.join(a.course, f));
         const r = spawnSync(a.qm417dem, ['--script', path.join(work, 'walk.script'), '--snap-dir', work,
-            '--start-time', String(START_TIME), ...files], { cwd: path.join(work, 'learner'), encoding: 'utf8' });
+            '--start-time', String(START_TIME), ...files],
+            { cwd: path.join(work, 'learner'), encoding: 'utf8', env: { ...process.env, XDG_DOCUMENTS_DIR: work } });
         if (r.status !== 0 && r.status !== 3)  // 3: a walk that leaves the courseware running
             throw new Error(`the headless walk ended with status ${r.status}${r.error ? ` (${r.error.message})` : ''}: ${r.stderr}`);
         const snaps = {};
@@ -140,6 +145,8 @@ async function main() {
         for (const s of walk) {
             if (s.press) await page.keyboard.press(s.press);
             if (s.type) await page.keyboard.type(s.type);
+            if (s.printed)
+                await lib.waitKenpo(page, (k) => k.printed === s.printed, `printed page ${s.printed}`, 30000);
             if (s.snap) await expectScreen(page, s.snap, snaps[s.snap], a.out, 30000);
         }
         // The frame count goes on from program to program: the ending runs once it

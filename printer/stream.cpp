@@ -1,6 +1,6 @@
 // The printer-stream reader: ESC/P and NM codes, kanji, pitches and line feeds,
 // into pages of placed characters.
-#include "text/printpage.h"
+#include "printer/stream.h"
 
 #include <cmath>
 #include <cstring>

@@ -10,7 +10,8 @@
 #pragma once
 #include <string>
 
-#include "text/printpage.h"
+#include "printer/keep.h"
+#include "printer/stream.h"
 
 // The PDF of the pages; false and why when it cannot be made.
 bool renderPdf(const PrintedDocument& doc, const std::string& title, std::string* pdf, std::string* why);
@@ -26,8 +27,14 @@ std::string printFolder(const std::string& configured = "");
 
 // Saves a printer job as a PDF in folder (made, with its parents, when missing):
 // NAME.pdf, or NAME-2.pdf, NAME-3.pdf, ... when taken, never over an existing file;
-// the PDF's title is the file's name without ".pdf" (NAME-2). The command set is
-// guessed from the stream. true with the file's path; false with
-// the path it could not write and the reason.
-bool savePdfJob(const std::string& folder, const std::string& nameUtf8, const std::string& stream, std::string* path,
-                std::string* why);
+// the PDF's title is the file's name without ".pdf" (NAME-2); the stream is read
+// in the job's command set. true with the file's path; false with the path it
+// could not write and the reason.
+bool savePdfJob(const std::string& folder, const std::string& nameUtf8, const std::string& stream,
+                PrinterCommands commands, std::string* path, std::string* why);
+
+// The keeping target of the native build (printer/keep.h): every job saved by
+// savePdfJob in printFolder(configured folder), under the job's name; the whole
+// path of the file goes to standard error too, where it can be copied (the box
+// on the screen may have to shorten it).
+void installKeepingTarget(const std::string& pdfFolder);

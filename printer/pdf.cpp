@@ -1,5 +1,6 @@
 // The PDF writer and the saving of printer jobs as PDF files.
-#include "text/printpdf.h"
+#include "printer/pdf.h"
+#include "printer/printer.h"
 
 #include <cairo-ft.h>
 #include <cairo-pdf.h>
@@ -408,8 +409,8 @@ std::string printFolder(const std::string& configured) {
     return docs + "/\xE6\x86\xB2\xE6\xB3\x95";  // 憲法
 }
 
-bool savePdfJob(const std::string& folder, const std::string& nameUtf8, const std::string& stream, std::string* path,
-                std::string* why) {
+bool savePdfJob(const std::string& folder, const std::string& nameUtf8, const std::string& stream,
+                PrinterCommands commands, std::string* path, std::string* why) {
     std::string name = nameUtf8.empty() ? "print" : nameUtf8;
     for (char& c : name)
         if (c == '/') c = '-';
@@ -417,8 +418,6 @@ bool savePdfJob(const std::string& folder, const std::string& nameUtf8, const st
     // a PDF leaves nothing behind; made again when the file's name, which is its
     // title, turns out to be another.
     std::string pdf;
-    const PrinterCommands commands =
-        guessPrinterCommands(reinterpret_cast<const uint8_t*>(stream.data()), stream.size());
     if (!renderStreamPdf(stream, commands, name, &pdf, why)) {
         *path = folder + "/" + name + ".pdf";
         return false;
@@ -456,3 +455,19 @@ bool savePdfJob(const std::string& folder, const std::string& nameUtf8, const st
         return true;
     }
 }
+
+namespace {
+
+void toPdfFile(const PrinterJob& job, const std::string& folder, PrinterDelivery* d) {
+    std::string path, why;
+    const bool ok = savePdfJob(printFolder(folder), utf8OfSjis(job.name), job.bytes, job.commands, &path, &why);
+    if (ok) std::fprintf(stderr, "printer: the job is saved as %s\n", path.c_str());
+    d->outcome = ok ? PRN_SAVED : PRN_FAILED;
+    d->fault = ok ? PRN_NO_FAULT : PRN_CANNOT_SAVE;
+    d->target = path;
+    d->reason = why;
+}
+
+}  // namespace
+
+void installKeepingTarget(const std::string& pdfFolder) { setKeepingTarget(PrinterTarget{toPdfFile, pdfFolder}); }

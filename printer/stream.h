@@ -1,7 +1,8 @@
 // Printer pages: a printer stream in one of the two command sets this system
 // sends (ESC/P or NM) read the way the printer reads it, into pages of placed
-// characters. Nothing here draws: the PDF writer (printpdf.h) and the web page
-// draw these pages.
+// characters. Nothing here draws: the PDF writer (printer/pdf.h) and the
+// browser's page (printer/page.cpp) draw these pages; prn2pdf reads saved
+// streams with it.
 //
 // The sheet is A4. Positions are in points (1/72 inch) from the sheet's top left
 // corner; a line is placed by the top of its character cells.
@@ -64,9 +65,9 @@ PrintedDocument readPrinterStream(const uint8_t* bytes, size_t n, PrinterCommand
 inline PrintedDocument readPrinterStream(const std::string& s, PrinterCommands commands) {
     return readPrinterStream(reinterpret_cast<const uint8_t*>(s.data()), s.size(), commands);
 }
-// The command set a stream is written in, from its first bytes: ESC @ begins
-// ESC/P, ESC c 1 NM; otherwise ESC/P when a kanji command (FS) comes before any
-// Shift-JIS character, else NM.
+// The command set of a stream saved without its job (prn2pdf; a job carries its
+// own), from its first bytes: ESC @ begins ESC/P, ESC c 1 NM; otherwise ESC/P
+// when a kanji command (FS) comes before any Shift-JIS character, else NM.
 PrinterCommands guessPrinterCommands(const uint8_t* bytes, size_t n);
 
 // ------------------------------------------------------------ character codes
