@@ -15,7 +15,7 @@
 #include "printer/keep.h"
 #include "printer/pdf.h"
 #include "printer/printer.h"
-#include "tests/print/print_fixture.h"
+#include "tests/printer/print_fixture.h"
 
 using namespace printtest;
 

@@ -12,7 +12,7 @@
 #include "printer/keep.h"
 #include "printer/printer.h"
 #include "printer/stream.h"
-#include "tests/print/print_fixture.h"
+#include "tests/printer/print_fixture.h"
 
 using namespace printtest;
 

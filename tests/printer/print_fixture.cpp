@@ -1,4 +1,4 @@
-#include "tests/print/print_fixture.h"
+#include "tests/printer/print_fixture.h"
 
 #include <iconv.h>
 #include <sys/stat.h>
