@@ -38,22 +38,8 @@ bool printWindow(TextWindow* window, PrinterCommands commands) {
     return window ? printText(*window, commands) : false;
 }
 
-// The bytes of a character at text[i]: 2 for a lead byte with its trail, else 1.
-int charAt(const char* text, int i, int length) {
-    return charBytes(uint8_t(text[i])) == 2 && i + 1 < length ? 2 : 1;
-}
-
 // At most n bytes of text, in whole characters.
-std::string cut(const char* text, int n) {
-    const int length = int(std::strlen(text));
-    int used = 0;
-    while (used < length) {
-        const int k = charBytes(uint8_t(text[used]));
-        if (used + k > n || used + k > length) break;
-        used += k;
-    }
-    return std::string(text, size_t(used));
-}
+std::string cut(const char* text, int n) { return std::string(text, size_t(fitBytes(0, text, n))); }
 
 // ---------------------------------------------------------------- the boxes
 
@@ -65,7 +51,7 @@ std::string boxLines(const std::string& text, int maxLines, int width = BOX_LINE
     for (int line = 0; line < maxLines && (i < text.size() || line == 0); ++line) {
         int columns = 0;
         while (i < text.size()) {
-            const int k = charBytes(uint8_t(text[i])) == 2 && i + 1 < text.size() ? 2 : 1;
+            const int k = charBytesAt(text.c_str(), int(i), int(text.size()));
             if (columns + k > width) break;
             out.append(text, i, size_t(k));
             columns += k;
@@ -139,7 +125,7 @@ std::string savedBoxText(const char* path, int columns) {
         int from = 0;
         if (length > columns) {
             const int room = columns - 2;
-            while (from < length && length - from > room) from += charAt(folder.c_str(), from, length);
+            while (from < length && length - from > room) from += charBytesAt(folder.c_str(), from, length);
         }
         message += boxLines(from == 0 ? folder : ELLIPSIS + folder.substr(size_t(from)), 1, columns);
     }

@@ -16,6 +16,11 @@ constexpr bool isTrail(uint8_t b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; 
 
 // 2 for a lead byte, 1 for any other byte.
 constexpr int charBytes(uint8_t b) { return isLead(b) ? 2 : 1; }
+// The bytes of the character at text[i] of a text of length bytes: 2 for a lead
+// byte whose second byte lies within the text, else 1.
+constexpr int charBytesAt(const char* text, int i, int length) {
+    return charBytes(uint8_t(text[i])) == 2 && i + 1 < length ? 2 : 1;
+}
 
 // Tables by lead byte (the glyphs, the conversion table) have a row for each of
 // the LEAD_BYTES lead bytes, in their order; leadIndex gives a lead byte's row.

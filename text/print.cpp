@@ -28,11 +28,6 @@ void send(std::initializer_list<uint8_t> bytes) {
     for (uint8_t b : bytes) send(reinterpret_cast<const char*>(&b), 1);
 }
 
-// The bytes of a character at text[i]: 2 for a lead byte with its trail, else 1.
-int charAt(const char* text, int i, int length) {
-    return charBytes(uint8_t(text[i])) == 2 && i + 1 < length ? 2 : 1;
-}
-
 // The characters of a text as the printer may be given them: a control byte of
 // a damaged text or title would act as a command, and so would a double-byte
 // character whose second byte no Shift-JIS character has, once turned into JIS.
@@ -45,16 +40,7 @@ std::string printable(const char* text, int length) {
 }
 
 // At most n bytes of text, in whole characters.
-std::string cut(const char* text, int n) {
-    const int length = int(std::strlen(text));
-    int used = 0;
-    while (used < length) {
-        const int k = charBytes(uint8_t(text[used]));
-        if (used + k > n || used + k > length) break;
-        used += k;
-    }
-    return std::string(text, size_t(used));
-}
+std::string cut(const char* text, int n) { return std::string(text, size_t(fitBytes(0, text, n))); }
 
 }  // namespace
 
@@ -164,7 +150,7 @@ void nmPutLine(const LayoutLine& line) {
             send({0x1B, uint8_t(attr & BOLD ? 0x21 : 0x22)});
             send({0x1B, uint8_t(attr & UNDERLINE ? 0x58 : 0x59)});
         }
-        const int k = charAt(text, p, length);
+        const int k = charBytesAt(text, p, length);
         send(text + p, size_t(k));
         p += k;
     }

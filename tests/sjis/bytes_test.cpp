@@ -27,6 +27,15 @@ TEST(ByteRules, LeadAndTrailBytesAndWidths) {
     }
 }
 
+// Within a text of a given length: a lead byte at its last byte is one byte.
+TEST(ByteRules, CharacterBytesWithinAText) {
+    const char text[] = "a\x8C\x9B\x96";  // "a", "憲", and a lead byte cut off
+    struct Case {
+        int at, length, bytes;
+    } cases[] = {{0, 4, 1}, {1, 4, 2}, {1, 2, 1}, {3, 4, 1}, {3, 5, 2}};
+    for (const Case& c : cases) EXPECT_EQ(charBytesAt(text, c.at, c.length), c.bytes) << c.at << " of " << c.length;
+}
+
 TEST(ByteRules, EveryLeadByteHasARowOfItsOwnInOrder) {
     int rows = 0, last = -1;
     std::set<int> seen;
