@@ -16,9 +16,9 @@ int currentFile() { return contentStore.files[contentStore.current == MockConten
 
 void openContentFiles(const char* mainPath, const char* mockPath, FileAccess access) {
     closeContentFiles();
-    contentStore.files[0] = openStoreFile(mainPath, access);
+    contentStore.files[0] = openExistingFile(mainPath, access);
     if (contentStore.files[0] < 0) contentFatal("fopen of k38cntnt.mai");
-    contentStore.files[1] = openStoreFile(mockPath, access);
+    contentStore.files[1] = openExistingFile(mockPath, access);
     if (contentStore.files[1] < 0) contentFatal("fopen of k38cntnt.apd");
     contentStore.current = MainContentFile;
 }
@@ -58,8 +58,8 @@ void writeCntntdat(int16_t i) {
 }
 
 void closeContentFiles() {
-    closeStoreFile(contentStore.files[0]);
-    closeStoreFile(contentStore.files[1]);
+    closeFile(contentStore.files[0]);
+    closeFile(contentStore.files[1]);
     contentStore.current = MainContentFile;
 }
 

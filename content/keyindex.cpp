@@ -3,8 +3,6 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 #include <unordered_set>
 
 #include "content/failure.h"
@@ -461,10 +459,10 @@ void openIndex(int number) {
     keyIndex.keyLength = keyIndex.keyLengthTable[number];
     keyIndex.root = kNoNode;
     keyIndex.freeHead = kNoNode;
-    closeStoreFile(keyIndex.fileTable[number]);
+    closeFile(keyIndex.fileTable[number]);
     keyIndex.file = -1;
     const std::string failure = "fopen of " + keyIndex.indexPath;
-    int fd = openStoreFile(keyIndex.indexPath.c_str(), keyIndex.access);
+    int fd = openExistingFile(keyIndex.indexPath.c_str(), keyIndex.access);
     if (fd >= 0) {
         keyIndex.file = fd;
         keyIndex.fileTable[number] = fd;
@@ -474,9 +472,7 @@ void openIndex(int number) {
     // Only a file that does not exist is created; one that exists but cannot be
     // opened is left as it is.
     if (errno != ENOENT || !keyIndex.createMissing) contentFatal(failure.c_str());
-    do {
-        fd = ::open(keyIndex.indexPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
+    fd = createNewFile(keyIndex.indexPath.c_str());
     if (fd < 0) contentFatal(failure.c_str());
     keyIndex.file = fd;
     keyIndex.fileTable[number] = fd;
@@ -512,7 +508,7 @@ int32_t indexOp(char op, const uint8_t* key, int32_t value, int indexNumber) {
     if (!prepare(indexNumber)) return isSearch ? -1 : 0;
     switch (c) {
     case 'C':
-        closeStoreFile(keyIndex.fileTable[indexNumber]);
+        closeFile(keyIndex.fileTable[indexNumber]);
         keyIndex.file = -1;
         keyIndex.root = kNoNode;
         keyIndex.freeHead = kNoNode;

@@ -9,7 +9,7 @@ TextDatabase textDatabase;
 
 void tcd_open(const char* path) {
     tcd_close();
-    const int fd = openStoreFile(path, FileAccess::ReadOnly);
+    const int fd = openExistingFile(path, FileAccess::ReadOnly);
     if (fd < 0) contentFatal("fopen in tcd_open");
     textDatabase.file = fd;
     textDatabase.fileSize = std::max<int64_t>(fileSizeOf(fd), 0);
@@ -58,7 +58,7 @@ void tdd_read(int32_t n) {
 }
 
 void tcd_close() {
-    closeStoreFile(textDatabase.file);
+    closeFile(textDatabase.file);
     textDatabase.fileSize = 0;
     textDatabase.blockCount = 0;
 }

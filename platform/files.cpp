@@ -1,11 +1,7 @@
 // DOS text-mode files: line reading with CR LF as LF and 1Ah as the end.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 
+#include "platform/files.h"
 #include "platform/machine.h"
 
 namespace pc98 {
@@ -37,22 +33,8 @@ int nextByte(TextFile* t, bool* failed) {
 }  // namespace
 
 TextFile* text_open(const char* path) {
-    // O_NONBLOCK: opening a pipe without a writer must not wait.
-    int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        errno = ENOENT;
-        return nullptr;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    FILE* f = ::fdopen(fd, "rb");
-    if (!f) {
-        ::close(fd);
-        return nullptr;
-    }
-    return new TextFile{f, false};
+    FILE* f = openReadStream(path);
+    return f ? new TextFile{f, false} : nullptr;
 }
 
 int text_gets(char* buf, int size, TextFile* t) {

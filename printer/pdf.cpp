@@ -5,7 +5,6 @@
 #include <cairo-ft.h>
 #include <cairo-pdf.h>
 #include <cairo.h>
-#include <fcntl.h>
 #include <ft2build.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +20,7 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/files.h"
 #include "sjis/convert.h"
 
 #ifndef IPA_GOTHIC_TTF
@@ -345,19 +345,6 @@ bool makeFolders(const std::string& folder, std::string* failed, int* err) {
     return true;
 }
 
-bool writeAll(int fd, const std::string& data) {
-    size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t w = ::write(fd, data.data() + done, data.size() - done);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += size_t(w);
-    }
-    return true;
-}
-
 }  // namespace
 
 bool renderPdf(const PrintedDocument& doc, const std::string& title, std::string* pdf, std::string* why) {
@@ -432,23 +419,23 @@ bool savePdfJob(const std::string& folder, const std::string& nameUtf8, const st
     for (int k = 1;; ++k) {
         const std::string title = name + (k == 1 ? "" : "-" + std::to_string(k));
         *path = folder + "/" + title + ".pdf";
-        const int fd = ::open(path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        int fd = createNewOutput(path->c_str());
         if (fd < 0 && errno == EEXIST && k < 100000) continue;
         if (fd < 0) {
             *why = std::strerror(errno);
             return false;
         }
         if (k > 1 && !renderStreamPdf(stream, commands, title, &pdf, why)) {
-            ::close(fd);
-            ::unlink(path->c_str());
+            closeFile(fd);
+            removeFile(path->c_str());
             return false;
         }
-        const bool written = writeAll(fd, pdf);
+        const bool written = writeAll(fd, pdf.data(), pdf.size());
         int e = errno;
-        const bool closed = ::close(fd) == 0;
+        const bool closed = closeFile(fd);
         if (written && !closed) e = errno;
         if (!written || !closed) {
-            ::unlink(path->c_str());
+            removeFile(path->c_str());
             *why = std::strerror(e);
             return false;
         }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/files.h"
 #include "printer/printer.h"
 
 namespace {
@@ -20,7 +21,7 @@ void fail(PrinterDelivery* d, int fault, const std::string& target, const std::s
 }
 
 void toFile(const PrinterJob& job, const std::string& path, PrinterDelivery* d) {
-    FILE* f = std::fopen(path.c_str(), "ab");
+    FILE* f = openAppendStream(path.c_str());
     if (!f) {
         fail(d, PRN_CANNOT_OPEN, path, std::strerror(errno));
         return;

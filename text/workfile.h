@@ -1,7 +1,8 @@
 // Work files: anonymous random-access files of fixed-size line records.
 //
-// A work file is opened with O_TMPFILE in the temporary directory ($TMPDIR, else
-// /tmp), so it has no name at all; where the file system cannot do that, a file
+// A work file comes from the platform's file service (createWorkFile): opened
+// with O_TMPFILE in the temporary directory ($TMPDIR, else /tmp), so it has no
+// name at all; where the file system cannot do that, a file
 // is made in a fresh private directory and both are removed at once. Either way
 // the file disappears with its last descriptor, whatever ends the program, and
 // nothing is ever created in the current directory.
@@ -12,11 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 
-// A new empty work file, or -1.
-int createWorkFile();
-// The same without O_TMPFILE: a file in a new private directory under
-// directory, both removed before this returns.
-int createUnlinkedWorkFile(const char* directory);
+#include "platform/files.h"
+
 void closeWorkFile(int& fd);
 
 // Writes n bytes at offset; false on failure (the gathered bytes are written

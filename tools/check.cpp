@@ -141,11 +141,11 @@ CheckResult checkCourse(const std::string& db, const std::string& idx, const std
     IndexScan scan;
     bool haveIndex = false;
     {
-        int fd = openStoreFile(idx.c_str(), FileAccess::ReadOnly);
+        int fd = openExistingFile(idx.c_str(), FileAccess::ReadOnly);
         const int64_t size = fileSizeOf(fd);
         std::vector<uint8_t> image(static_cast<size_t>(std::max<int64_t>(size, 0)));
         const bool read = fd >= 0 && size >= 0 && readAt(fd, image.data(), image.size(), 0) == image.size();
-        closeStoreFile(fd);
+        closeFile(fd);
         if (!read) {
             const std::string why = openProblem(idx);
             problems.push_back(idx + ": " + (why.empty() ? "cannot be read" : why) + " (fopen of " + idx + ")");

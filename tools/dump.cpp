@@ -13,6 +13,7 @@
 
 #include "content/contentfile.h"
 #include "content/keyindex.h"
+#include "platform/files.h"
 #include "tools/markup.h"
 #include "tools/storefiles.h"
 
@@ -213,10 +214,6 @@ bool writeSourceFile(const std::string& file, const std::string& content, bool f
         ::unlink(temp.c_str());
         return fail(file + ": " + std::strerror(e));
     }
-    if (::rename(temp.c_str(), file.c_str()) != 0) {
-        const int e = errno;
-        ::unlink(temp.c_str());
-        return fail(file + ": " + std::strerror(e));
-    }
+    if (!replaceFile(temp.c_str(), file.c_str())) return fail(file + ": " + std::strerror(errno));
     return true;
 }

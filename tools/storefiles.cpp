@@ -23,9 +23,9 @@ ThrowingReporter::ThrowingReporter() : saved(failureReporter()) { setFailureRepo
 ThrowingReporter::~ThrowingReporter() { setFailureReporter(saved == defaultFailureReporter ? nullptr : saved); }
 
 std::string openProblem(const std::string& path) {
-    int store = openStoreFile(path.c_str(), FileAccess::ReadOnly);
+    int store = openExistingFile(path.c_str(), FileAccess::ReadOnly);
     if (store >= 0) {
-        closeStoreFile(store);
+        closeFile(store);
         return "";
     }
     struct stat st;

@@ -62,14 +62,14 @@ TEST(MemoryFiles, ReadLikeTheFileWithTheSameBytes) {
         EXPECT_EQ(fromMemory.blocks, fromFile.blocks);
     }
     // Reads past the end are cut short there, as in a file.
-    const int fd = openStoreFile(m.name.c_str(), FileAccess::ReadOnly);
+    const int fd = openExistingFile(m.name.c_str(), FileAccess::ReadOnly);
     ASSERT_GE(fd, 0);
     uint8_t buffer[64];
     EXPECT_EQ(readAt(fd, buffer, sizeof buffer, static_cast<int64_t>(db.size()) - 10), 10u);
     EXPECT_EQ(readAt(fd, buffer, sizeof buffer, static_cast<int64_t>(db.size()) + 10), 0u);
     EXPECT_EQ(readAt(fd, buffer, sizeof buffer, -1), 0u);
     int copy = fd;
-    closeStoreFile(copy);
+    closeFile(copy);
     EXPECT_EQ(copy, -1);
 }
 
@@ -106,7 +106,7 @@ TEST(MemoryFiles, OpenedReadOnlyRefusesWritesAndAnUnmappedNameIsNoFile) {
     }
     // Gone with its mapping: the name is looked up as a path, and nothing is made.
     errno = 0;
-    EXPECT_EQ(openStoreFile("memory:ro.idx", FileAccess::ReadOnly), -1);
+    EXPECT_EQ(openExistingFile("memory:ro.idx", FileAccess::ReadOnly), -1);
     EXPECT_EQ(errno, ENOENT);
     EXPECT_EQ(failureOf([] { indexOp('O', nullptr, 0, 0); }), "fopen of memory:ro.idx");
     EXPECT_FALSE(std::filesystem::exists("memory:ro.idx"));

@@ -1,11 +1,15 @@
-#include "content/fileaccess.h"
-
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
+// The file service: opening, creating, replacing and the work files; the
+// buffers that stand in for files in memory.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/files.h"
 
 namespace {
 
@@ -37,6 +41,34 @@ int openMemoryFile(const char* path, FileAccess access) {
     return -1;
 }
 
+int openRetrying(const char* path, int flags, mode_t mode = 0) {
+    int fd;
+    do {
+        fd = ::open(path, flags, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// An existing regular file; anything else is closed again with errno set to
+// notRegular. O_NONBLOCK: opening a FIFO must not wait for a writer.
+int openRegular(const char* path, int flags, int notRegular) {
+    const int fd = openRetrying(path, flags | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = notRegular;
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+std::string temporaryDirectory() {
+    const char* dir = std::getenv("TMPDIR");
+    return dir && *dir ? dir : "/tmp";
+}
+
 }  // namespace
 
 void mapMemoryFile(const std::string& path, std::vector<uint8_t>* bytes) {
@@ -56,26 +88,47 @@ void mapMemoryFile(const std::string& path, std::vector<uint8_t>* bytes) {
     memoryFiles.push_back(MemoryFileSlot{path, bytes});
 }
 
-int openStoreFile(const char* path, FileAccess access) {
+int openExistingFile(const char* path, FileAccess access) {
     if (!memoryFiles.empty()) {
         const int handle = openMemoryFile(path, access);
         if (handle >= 0) return handle;
     }
-    // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below.
-    const int flags = (access == FileAccess::ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK;
-    int fd;
-    do {
-        fd = ::open(path, flags);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return -1;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        errno = EINVAL;
-        return -1;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return openRegular(path, access == FileAccess::ReadWrite ? O_RDWR : O_RDONLY, EINVAL);
+}
+
+FILE* openReadStream(const char* path) {
+    const int fd = openRegular(path, O_RDONLY, ENOENT);
+    if (fd < 0) return nullptr;
+    FILE* f = ::fdopen(fd, "rb");
+    if (!f) ::close(fd);
+    return f;
+}
+
+int createNewFile(const char* path) { return openRetrying(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666); }
+
+int createNewOutput(const char* path) { return ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); }
+
+FILE* openAppendStream(const char* path) { return std::fopen(path, "ab"); }
+
+int createUnlinkedWorkFile(const char* directory) {
+    std::string dir = std::string(directory) + "/kenpo-work-XXXXXX";
+    if (!mkdtemp(dir.data())) return -1;
+    const std::string path = dir + "/w";
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) ::unlink(path.c_str());
+    ::rmdir(dir.c_str());
     return fd;
+}
+
+int createWorkFile() {
+    const std::string dir = temporaryDirectory();
+#ifdef O_TMPFILE
+    const int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) return fd;
+    // EISDIR or EOPNOTSUPP: the file system cannot make unnamed files.
+    if (errno != EISDIR && errno != EOPNOTSUPP) return -1;
+#endif
+    return createUnlinkedWorkFile(dir.c_str());
 }
 
 size_t readAt(int fd, void* buffer, size_t n, int64_t offset) {
@@ -127,6 +180,20 @@ bool writeAt(int fd, const void* buffer, size_t n, int64_t offset) {
     return true;
 }
 
+bool writeAll(int fd, const void* buffer, size_t n) {
+    const auto* p = static_cast<const unsigned char*>(buffer);
+    size_t done = 0;
+    while (done < n) {
+        const ssize_t w = ::write(fd, p + done, n - done);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<size_t>(w);
+    }
+    return true;
+}
+
 int64_t fileSizeOf(int fd) {
     if (isMemoryHandle(fd)) {
         const std::vector<uint8_t>* bytes = memoryFileOf(fd);
@@ -137,7 +204,19 @@ int64_t fileSizeOf(int fd) {
     return static_cast<int64_t>(st.st_size);
 }
 
-void closeStoreFile(int& fd) {
-    if (fd >= 0 && !isMemoryHandle(fd)) ::close(fd);
+bool closeFile(int& fd) {
+    bool ok = true;
+    if (fd >= 0 && !isMemoryHandle(fd)) ok = ::close(fd) == 0;
     fd = -1;
+    return ok;
+}
+
+bool removeFile(const char* path) { return ::unlink(path) == 0; }
+
+bool replaceFile(const char* temp, const char* path) {
+    if (::rename(temp, path) == 0) return true;
+    const int e = errno;
+    ::unlink(temp);
+    errno = e;
+    return false;
 }
