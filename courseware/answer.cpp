@@ -42,7 +42,7 @@ int openAnswerWindow(int* faceColour) {
 }
 
 void moveAnswerWindow(int handle) {
-    dragWindow(handle);
+    dragWindow(handle, courseInput);
     const CellRect r = windowRect(handle);
     course.answerRect.column = int16_t(r.left);
     course.answerRect.row = int16_t(r.top);
@@ -79,7 +79,7 @@ AnswerResult answerMenu(int menuType) {
     const char* const* t = items[menuType == 2 ? 1 : 0];
     setFollowUpMenu({t[0], t[1], t[2], t[3], t[4]});
     const MenuSpec& m = menuSpec;
-    const int item = popupMenu(course.answerMenuPos.column, course.answerMenuPos.row);
+    const int item = popupMenu(course.answerMenuPos.column, course.answerMenuPos.row, courseInput);
     course.answerMenuPos.column = m.left;
     course.answerMenuPos.row = m.top;
     switch (item) {
@@ -98,7 +98,7 @@ AnswerResult runAnswerScreen(int menuType, int helpTopic) {
     int handle = openAnswerWindow(&face);
     AnswerResult result = AnswerStay;
     while (result == AnswerStay) {
-        runTextWindow(txans);
+        runTextWindow(txans, courseInput);
         InputState& in = courseInput;
         if (in.lastKey == KeyCode::LeftClick || in.lastKey == KeyCode::LeftDoubleClick)
             in.lastKey = escapeIfOutside(in);

@@ -52,7 +52,7 @@ void drawExplanationFrame(int type) {
 
 ScreenState runExplanation(ScreenState self, const ExplanationExits& exits) {
     for (;;) {
-        runTextWindow(txtut);
+        runTextWindow(txtut, courseInput);
         ScreenState next = self;
         switch (courseInput.lastKey) {
         case KeyCode::Help:

@@ -74,12 +74,12 @@ bool examinationHasQuestion() {
     return found;
 }
 
-bool confirmScoring() { return yesNoBox(24, SCORE_QUESTION) == 0; }
+bool confirmScoring() { return yesNoBox(24, SCORE_QUESTION, courseInput) == 0; }
 
 // The follow-up menu of an answered question: 1 ... 4, or -1 when cancelled.
 int mockMenu() {
     setFollowUpMenu({MENU_NEXT, MENU_GO_TOC, MENU_SCORE, MENU_QUIT});
-    const int item = popupMenu(course.mockMenuPos.column, course.mockMenuPos.row);
+    const int item = popupMenu(course.mockMenuPos.column, course.mockMenuPos.row, courseInput);
     course.mockMenuPos.column = menuSpec.left;
     course.mockMenuPos.row = menuSpec.top;
     return item;
@@ -143,7 +143,7 @@ ScreenState mockStartScreen(ScreenState s) {
     drawMockStartFrame();
     ScreenState result = MockStartScreen;
     while (result == MockStartScreen) {
-        runTextWindow(startWindow);
+        runTextWindow(startWindow, courseInput);
         KeyCode k = courseInput.lastKey;
         if (k == KeyCode::LeftClick) {
             const int c = mouseState.column, r = mouseState.row;
@@ -188,7 +188,7 @@ ScreenState mockQuestionScreen(ScreenState s) {
     ScreenState result = MockQuestionScreen;
     while (result == MockQuestionScreen) {
         // None is enabled on this frame, so every poll comes back here.
-        runTextWindow(txchc);
+        runTextWindow(txchc, courseInput);
         if (course.timeUp == 1) {
             prepareScoring();
             result = ScoreScreen;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "content/textdb.h"
+#include "courseware/course.h"
 #include "printer/printer.h"
 #include "sjis/sjis.h"
 #include "text/print.h"
@@ -35,7 +36,7 @@ PrinterCommands courseCommands() {
 }
 
 bool printWindow(TextWindow* window, PrinterCommands commands) {
-    return window ? printText(*window, commands) : false;
+    return window ? printText(*window, commands, courseInput) : false;
 }
 
 // At most n bytes of text, in whole characters.
@@ -62,7 +63,7 @@ std::string boxLines(const std::string& text, int maxLines, int width = BOX_LINE
     return out;
 }
 
-void tellSaved(const char* path) { anyKeyBox(BOX_WIDTH, savedBoxText(path, BOX_LINE).c_str()); }
+void tellSaved(const char* path) { anyKeyBox(BOX_WIDTH, savedBoxText(path, BOX_LINE).c_str(), courseInput); }
 
 const char* faultText(int fault) {
     switch (fault) {
@@ -89,7 +90,7 @@ void tellFailure(const PrinterReport& r) {
     if (r.target[0]) message += boxLines(r.target, 4);
     message += boxLines(std::string(faultText(r.fault)) + (r.reason[0] ? COLON : ""), 1);
     message += cut(r.reason, BOX_LINE * 3);
-    anyKeyBox(BOX_WIDTH, message.c_str(), errorColours());
+    anyKeyBox(BOX_WIDTH, message.c_str(), errorColours(), courseInput);
 }
 
 // The form feed has gone: the job is on its way; say where, or why not.
@@ -133,7 +134,7 @@ std::string savedBoxText(const char* path, int columns) {
 }
 
 int printQuestion(const char* title, int number, PrintList list) {
-    if (yesNoBox(24, PAPER_QUESTION) != 0) return -1;
+    if (yesNoBox(24, PAPER_QUESTION, courseInput) != 0) return -1;
     const PrinterCommands commands = courseCommands();
     beginPrintJob(printJobName(false, number, list).c_str(), commands);
     printHeader(commands, QUESTION_JOB, title);
@@ -147,7 +148,7 @@ int printQuestion(const char* title, int number, PrintList list) {
 }
 
 int printExplanation(const char* title, int number, PrintList list) {
-    if (yesNoBox(24, PAPER_QUESTION) != 0) return -1;
+    if (yesNoBox(24, PAPER_QUESTION, courseInput) != 0) return -1;
     const PrinterCommands commands = courseCommands();
     beginPrintJob(printJobName(true, number, list).c_str(), commands);
     printHeader(commands, EXPLANATION_JOB, title);

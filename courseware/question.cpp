@@ -150,7 +150,7 @@ ScreenState questionScreen(ScreenState s) {
     setKeyEnable(1, KeyCode::Char, courseInput);
     ScreenState next = QuestionScreen;
     for (;;) {
-        runTextWindow(txchc);
+        runTextWindow(txchc, courseInput);
         const int r = handleQuestionKey(QuestionScreen);
         if (r == HelpRequest) {
             courseHelp(2);

@@ -26,7 +26,7 @@ ScreenState reviewQuestionScreen(ScreenState s) {
     setKeyEnable(1, KeyCode::Char, courseInput);
     ScreenState result = ReviewQuestionScreen;
     while (result == ReviewQuestionScreen) {
-        runTextWindow(txchc);
+        runTextWindow(txchc, courseInput);
         const int r = handleQuestionKey(ReviewQuestionScreen);
         switch (r) {
         case HelpRequest: courseHelp(9); break;

@@ -43,7 +43,7 @@ void runScreens() {
         }
 }
 
-ScreenState confirmQuit(ScreenState stay) { return yesNoBox(24, QUIT_QUESTION) == 0 ? Quit : stay; }
+ScreenState confirmQuit(ScreenState stay) { return yesNoBox(24, QUIT_QUESTION, courseInput) == 0 ? Quit : stay; }
 
 void resetInputTiming(double clickFactor, double scrollFactor) {
     const Settings& s = textDatabase.header.settings;
@@ -87,7 +87,7 @@ void setFollowUpMenu(std::initializer_list<const char*> items) {
     }
 }
 
-void courseHelp(int topic) { showHelp(topic); }
+void courseHelp(int topic) { showHelp(topic, courseInput); }
 
 void readEntry(int n) { readCntntdat(int16_t(n - 1)); }
 

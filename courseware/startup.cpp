@@ -154,7 +154,7 @@ int showPreface() {
         course.currentFrame = PrefaceFrame;
     }
     for (;;) {
-        runTextWindow(preface);
+        runTextWindow(preface, courseInput);
         const KeyCode k = courseInput.lastKey;
         if (k == KeyCode::Help || k == KeyCode::F1 || k == KeyCode::RightClick) {
             courseHelp(0);
@@ -194,7 +194,7 @@ int startUp(int argc, char** argv) {
     initInput(courseInput, idleNothing);
     initBoxes();
     installButtonBar();
-    if (mouseState.enabled == '1' && yesNoBox(24, MOUSE_QUESTION) != 0) {
+    if (mouseState.enabled == '1' && yesNoBox(24, MOUSE_QUESTION, courseInput) != 0) {
         hideMouse();
         mouseState.enabled = '0';
     }

@@ -201,7 +201,7 @@ int runToc(int helpTopic) {
         case KeyCode::F7:
             if (confirmQuit(TocScreen) == Quit) result = Quit;
             break;
-        case KeyCode::F9: showSettings(); break;
+        case KeyCode::F9: showSettings(courseInput); break;
         default: break;
         }
         if (course.currentEntry != before) {

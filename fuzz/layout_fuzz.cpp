@@ -65,7 +65,7 @@ void checkPrinted(const TextWindow& w) {
     beginPrintJob("layout", commands);
     // The printer set up as the jobs' header sets it: ESC/P elite, NM margins 3 and 83.
     (escp ? escpPutString : nmPutString)(escp ? "\x1b@\x1bM" : "\x1b" "c1\x1bL003\x1b/083");
-    if (printText(const_cast<TextWindow&>(w), commands)) fault("printing stopped with no key pressed");
+    if (printText(const_cast<TextWindow&>(w), commands, input)) fault("printing stopped with no key pressed");
     (escp ? escpPutString : nmPutString)("\x0c");
     PrinterReport report;
     if (endPrintJob(&report) != PRN_SAVED) fault("the job was not handed over");

@@ -105,12 +105,12 @@ void outline(int left, int top, int right, int bottom) {
 
 // What a click inside the help window does, by the pointer cell; true when it
 // ends help.
-bool helpClick(HelpCall& c, KeyCode k) {
+bool helpClick(HelpCall& c, KeyCode k, InputState& in) {
     const int col = mouseState.column, row = mouseState.row;
     const CellBox& r = helpRect;
     if (k == KeyCode::LeftDoubleClick && col == r.column && row == r.row) return true;
     if (row == r.row && col >= r.column + 1 && col <= r.column + r.width) {
-        dragWindow(c.handle);
+        dragWindow(c.handle, in);
         const CellRect moved = windowRect(c.handle);
         helpRect.column = int16_t(moved.left);
         helpRect.row = int16_t(moved.top);
@@ -118,7 +118,7 @@ bool helpClick(HelpCall& c, KeyCode k) {
         return false;
     }
     if (col == r.column + r.width && row == r.row + r.height) {
-        resizeHelpWindow();
+        resizeHelpWindow(in);
         c.shownMode = HelpMode::None;
         if (helpRect.width == c.rememberedWidth && helpRect.height == c.rememberedHeight) return false;
         txhlp.bottom = int16_t(helpRect.height - 3);
@@ -141,9 +141,8 @@ bool helpClick(HelpCall& c, KeyCode k) {
 
 }  // namespace
 
-int showHelp(int topic) {
+int showHelp(int topic, InputState& in) {
     if (topic < 0 || topic >= SCREEN_HELP_TOPICS) return -1;
-    InputState& in = activeInput();
     HelpCall c;
     saveKeyEnables(c.savedKeys, in);
     setKeyEnable(1, KeyCode::Escape, in);
@@ -167,19 +166,19 @@ int showHelp(int topic) {
             c.loadedKey = c.wantedKey;
         }
         in.lastKey = KeyCode::Escape;  // the loop draws the text on entry
-        runTextWindow(txhlp);
+        runTextWindow(txhlp, in);
         KeyCode k = in.lastKey;
         if (k == KeyCode::LeftClick || k == KeyCode::LeftDoubleClick) k = escapeIfOutside(in);
         switch (k) {
         case KeyCode::Help:
         case KeyCode::F1:
         case KeyCode::RightClick: {
-            const int item = showHelpMenu(helpMenuItems);
+            const int item = showHelpMenu(helpMenuItems, in);
             if (item == MENU_SCREEN_HELP) {
                 c.mode = HelpMode::Screen;
                 c.wantedKey = screenHelpTopics[topic].key;
             } else if (item == MENU_VERSION) {
-                showVersion();
+                showVersion(in);
             } else if (item >= 0 && item < OPERATION_HELP_TOPICS) {
                 c.mode = HelpMode::Operation;
                 c.topic = item;
@@ -190,7 +189,7 @@ int showHelp(int topic) {
         }
         case KeyCode::Escape: done = true; break;
         case KeyCode::LeftClick:
-        case KeyCode::LeftDoubleClick: done = helpClick(c, k); break;
+        case KeyCode::LeftDoubleClick: done = helpClick(c, k, in); break;
         default: break;
         }
     }
@@ -219,7 +218,7 @@ int drawHelpTitle(const char* title, int operation) {
     return 0;
 }
 
-int showHelpMenu(const char* const items[HELP_MENU_ITEMS]) {
+int showHelpMenu(const char* const items[HELP_MENU_ITEMS], InputState& in) {
     menuSpec = MenuSpec{};
     menuSpec.itemCount = HELP_MENU_ITEMS;
     menuSpec.frameColour = 4;
@@ -232,14 +231,14 @@ int showHelpMenu(const char* const items[HELP_MENU_ITEMS]) {
         menuSpec.hotKey[i] = char('1' + i);
         menuSpec.itemText[i] = items[i];
     }
-    const int choice = popupMenu(helpMenuPosition.column, helpMenuPosition.row);
+    const int choice = popupMenu(helpMenuPosition.column, helpMenuPosition.row, in);
     helpMenuPosition.column = menuSpec.left;
     helpMenuPosition.row = menuSpec.top;
     runIdleHook();
     return choice >= 1 ? choice - 1 : -1;
 }
 
-int resizeHelpWindow() {
+int resizeHelpWindow(InputState& in) {
     pc98::viewporttype saved;
     pc98::getviewsettings(&saved);
     pc98::setviewport(0, 0, pc98::getmaxx(), pc98::getmaxy(), 1);
@@ -249,7 +248,6 @@ int resizeHelpWindow() {
     const int grabX = mouseState.x - right, grabY = mouseState.y - bottom;
     outline(left, top, right, bottom);
     char buf[4];
-    InputState& in = activeInput();
     while (getKey(buf, in) == KeyCode::LeftHeld) {
         const int newRight = left + clamp(mouseState.x - grabX - left, MIN_OUTLINE_WIDTH, MAX_OUTLINE_WIDTH);
         const int newBottom = top + clamp(mouseState.y - grabY - top, MIN_OUTLINE_HEIGHT, MAX_OUTLINE_HEIGHT);

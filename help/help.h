@@ -18,6 +18,8 @@
 #include "help/version.h"
 #include "text/textwindow.h"
 
+struct InputState;
+
 // 13, 3, 55 wide, 19 high at program start.
 extern CellBox helpRect;
 // Top-left cell where the help menu opens; it follows the menu when the learner
@@ -55,15 +57,15 @@ constexpr int MENU_SCREEN_HELP = 5, MENU_VERSION = 6;
 // and a right click open the help menu when the calling screen enabled them.
 // The caller's key-enable table is given back. 0; -1 for an index outside
 // 0 ... 15 (nothing is shown).
-int showHelp(int topic);
+int showHelp(int topic, InputState& state);
 // Clears the help window's text area and writes the title row ("【操作ヘルプ】"
 // when operation is 1, "【画面ヘルプ】" when 0, and the title) and the key hints.
 int drawHelpTitle(const char* title, int operation);
 // The help menu with these seven item texts: the item chosen, 0 ... 6, or -1.
-int showHelpMenu(const char* const items[HELP_MENU_ITEMS]);
+int showHelpMenu(const char* const items[HELP_MENU_ITEMS], InputState& state);
 // Follows the pointer with an outline of the top window while the left button
 // is held; the new width and height (in limits) go into helpRect.
-int resizeHelpWindow();
+int resizeHelpWindow(InputState& state);
 // The text rectangle of txhlp for the current helpRect: (4, 3) - (w - 1, h - 3)
 // of the help window's text area; the visible rows are those of the last load
 // or resize.

@@ -87,11 +87,11 @@ struct Split {
 };
 Split split(int value, int by) { return {value / by, value % by}; }
 
-void dialogClick(SettingsDialog& d) {
+void dialogClick(SettingsDialog& d, InputState& in) {
     const int col = mouseState.column, row = mouseState.row;
     const CellBox& r = settingsRect;
     if (row == r.row && col >= r.column && col <= r.column + r.width) {
-        dragWindow(d.handle);
+        dragWindow(d.handle, in);
         const CellRect moved = windowRect(d.handle);
         settingsRect.column = int16_t(moved.left);
         settingsRect.row = int16_t(moved.top);
@@ -138,13 +138,13 @@ void dialogClick(SettingsDialog& d) {
     }
 }
 
-void dialogKey(SettingsDialog& d, KeyCode k) {
+void dialogKey(SettingsDialog& d, KeyCode k, InputState& in) {
     switch (k) {
     case KeyCode::Return: d.result = Result::Ok; break;
     case KeyCode::Escape: d.result = Result::Cancel; break;
     case KeyCode::Help:
     case KeyCode::F1:
-    case KeyCode::RightClick: showHelp(14); break;
+    case KeyCode::RightClick: showHelp(14, in); break;
     case KeyCode::CursorUp: d.selected = (d.selected + 3) % 4; break;
     case KeyCode::CursorDown: d.selected = (d.selected + 1) % 4; break;
     case KeyCode::CursorRight:
@@ -156,7 +156,7 @@ void dialogKey(SettingsDialog& d, KeyCode k) {
         else knobTowardFast(d.knob[d.selected]);
         break;
     case KeyCode::LeftClick:
-    case KeyCode::LeftHeld: dialogClick(d); break;
+    case KeyCode::LeftHeld: dialogClick(d, in); break;
     default: break;
     }
 }
@@ -255,8 +255,7 @@ int drawSettingsDialog(const int knob[SETTING_SLIDERS], int printerMode) {
     return 0;
 }
 
-int showSettings() {
-    InputState& in = activeInput();
+int showSettings(InputState& in) {
     uint8_t savedKeys[KEY_SLOTS];
     saveKeyEnables(savedKeys, in);
     // The texts of the dialog leave their own attribute, reversed when NM was
@@ -285,7 +284,7 @@ int showSettings() {
         setCursor(1, 1);
         const KeyCode k = getKey(buf, in);
         if (!acceptKey(k, in)) continue;
-        dialogKey(d, k);
+        dialogKey(d, k, in);
         refresh(d);
     }
     if (d.result == Result::Ok) apply(d);

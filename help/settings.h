@@ -7,6 +7,8 @@
 
 #include "help/cellbox.h"
 
+struct InputState;
+
 // 13, 2, 56 wide, 12 high at program start; a drag by the top border moves it.
 extern CellBox settingsRect;
 
@@ -30,7 +32,7 @@ int32_t trackToValue(int32_t p, int32_t min, int32_t max);
 // nothing was touched), ESC or "取消" leaves everything as it was. HELP, f·1
 // and a right click open the help of the settings (topic 14). The caller's
 // key-enable table is given back. 0.
-int showSettings();
+int showSettings(InputState& state);
 // The whole dialog, in the open dialog window: end bars, tracks at the knob
 // positions, texts, slider 0 selected.
 int drawSettingsDialog(const int knob[SETTING_SLIDERS], int printerMode);

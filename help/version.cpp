@@ -56,11 +56,10 @@ void drawVersionScreen() {
 
 }  // namespace
 
-int showVersion() {
+int showVersion(InputState& in) {
     const CellBox& r = versionRect;
     const int handle = openWindow(r.column, r.row, r.column + r.width, r.row + r.height, WindowKind::Framed, 1, 7);
     drawVersionScreen();
-    InputState& in = activeInput();
     char buf[4];
     for (bool confirmed = false; !confirmed;) {
         setCursor(1, 1);
@@ -71,7 +70,7 @@ int showVersion() {
         } else if (k == KeyCode::LeftClick) {
             const CellRect w = levelRect(topLevel());
             if (mouseState.row == w.top && mouseState.column >= w.left && mouseState.column <= w.right) {
-                dragWindow(handle);
+                dragWindow(handle, in);
                 const CellRect moved = windowRect(handle);
                 versionRect.column = int16_t(moved.left);
                 versionRect.row = int16_t(moved.top);

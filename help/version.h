@@ -5,8 +5,10 @@
 
 #include "help/cellbox.h"
 
+struct InputState;
+
 // 20, 5, 40 wide, 16 high at program start; a drag by the top border moves it.
 extern CellBox versionRect;
 
 // Modal: only RETURN or a click inside the button closes it. 0.
-int showVersion();
+int showVersion(InputState& state);

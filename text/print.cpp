@@ -156,12 +156,12 @@ void nmPutLine(const LayoutLine& line) {
     }
 }
 
-bool printText(TextWindow& window, PrinterCommands commands) {
+bool printText(TextWindow& window, PrinterCommands commands, InputState& state) {
     for (int32_t line = 0; line <= window.lastLine; ++line) {
         // Read straight from the keyboard: only ESC means anything; any other key is lost.
         if (pc98::kbhit()) {
             const int c = pc98::getch();
-            if (c == 0x1B && yesNoBox(24, STOP_QUESTION) == 0) return true;
+            if (c == 0x1B && yesNoBox(24, STOP_QUESTION, state) == 0) return true;
         }
         LayoutLine record;
         readtwork(line, window, record);

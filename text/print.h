@@ -11,6 +11,8 @@
 #include "text/layout.h"
 #include "text/textwindow.h"
 
+struct InputState;
+
 // The printer's initialisation and the header: "【", at most 40 bytes of the
 // entry's title, "】  -  " and kind (問題 or 解説), and two empty lines.
 void printHeader(PrinterCommands commands, const char* kind, const char* title);
@@ -19,7 +21,7 @@ void printLineEnd(PrinterCommands commands);
 
 // Every line 0 ... lastLine of the window from its work file; true when the
 // learner stopped printing (ESC, then "は　い" to "印刷を中止しますか？").
-bool printText(TextWindow& window, PrinterCommands commands);
+bool printText(TextWindow& window, PrinterCommands commands, InputState& state);
 
 // The run in effect at byte offset p of a line: the highest-numbered run whose
 // start column is not FFh and not greater than p; -1 before the first run.

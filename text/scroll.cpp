@@ -88,12 +88,11 @@ KeyCode mapScrollClick(KeyCode code, TextWindow& window) {
     return code;
 }
 
-int runTextWindow(TextWindow& window) {
-    InputState& in = activeInput();
-    if (in.lastKey != KeyCode::None) drawTextRows(1, window.visibleRows, window);
+int runTextWindow(TextWindow& window, InputState& state) {
+    if (state.lastKey != KeyCode::None) drawTextRows(1, window.visibleRows, window);
     for (;;) {
         setCursor(1, 1);
-        const KeyCode k = getKey(window.charBuffer, in);
+        const KeyCode k = getKey(window.charBuffer, state);
         const KeyCode c = mapScrollClick(k, window);
         switch (c) {
         case KeyCode::CursorUp: scrollTextWindow(-1, window); break;
@@ -101,7 +100,7 @@ int runTextWindow(TextWindow& window) {
         case KeyCode::RollUp: scrollTextWindow(window.visibleRows, window); break;
         case KeyCode::RollDown: scrollTextWindow(-window.visibleRows, window); break;
         default:
-            if (acceptKey(c, in)) return 0;
+            if (acceptKey(c, state)) return 0;
             break;
         }
     }

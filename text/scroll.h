@@ -15,7 +15,7 @@ extern int32_t repeatCounter;
 // code that the screen has enabled arrives; lastKey of the input state holds it.
 // The scroll keys and clicks in the scroll regions move the text and never end
 // the loop.
-int runTextWindow(TextWindow& window);
+int runTextWindow(TextWindow& window, InputState& state);
 
 // n > 0 lines toward the end, n < 0 toward the start: 1 when the view moved.
 // A move is cut to what the text has left; the page cache (text/pagecache.h)

@@ -47,9 +47,9 @@ void writeLines(const char* message, const BoxLayout& b, const BoxColours& colou
 
 // A click on the box's top border row drags the box; the distance it moved
 // shifts every later box too.
-bool dragIfOnBorder(int handle, BoxLayout& b) {
+bool dragIfOnBorder(int handle, BoxLayout& b, InputState& state) {
     if (mouseState.row != b.top || mouseState.column < b.left || mouseState.column > b.right) return false;
-    dragWindow(handle);
+    dragWindow(handle, state);
     const CellRect r = windowRect(handle);
     boxOffset.column = int16_t(boxOffset.column + (r.left - b.left));
     boxOffset.row = int16_t(boxOffset.row + (r.top - b.top));
@@ -118,7 +118,7 @@ int layoutBox(int width, const char* message, BoxLayout* b) {
     return 0;
 }
 
-int yesNoBox(int width, const char* message) {
+int yesNoBox(int width, const char* message, InputState& state) {
     const uint16_t callerAttr = currentAttr();
     const int cursorWasShown = textCursor.visible;
     hideTextCursor();
@@ -137,11 +137,10 @@ int yesNoBox(int width, const char* message) {
     writeLines(message, b, boxColours);
     bool yes = true;
     drawButtons(row, yesCol, noCol, yes);
-    InputState& in = activeInput();
     char buf[4];
     for (bool done = false; !done;) {
         setCursor(1, 1);
-        const KeyCode k = getKey(buf, in);
+        const KeyCode k = getKey(buf, state);
         if (k == KeyCode::None) continue;
         switch (k) {
         case KeyCode::CursorLeft: yes = true; break;
@@ -163,7 +162,7 @@ int yesNoBox(int width, const char* message) {
                     done = true;
                 }
             } else {
-                dragIfOnBorder(handle, b);
+                dragIfOnBorder(handle, b, state);
             }
             break;
         }
@@ -178,9 +177,11 @@ int yesNoBox(int width, const char* message) {
     return yes ? 0 : -1;
 }
 
-int anyKeyBox(int width, const char* message) { return anyKeyBox(width, message, boxColours); }
+int anyKeyBox(int width, const char* message, InputState& state) {
+    return anyKeyBox(width, message, boxColours, state);
+}
 
-int anyKeyBox(int width, const char* message, const BoxColours& colours) {
+int anyKeyBox(int width, const char* message, const BoxColours& colours, InputState& state) {
     const uint16_t callerAttr = currentAttr();
     const int cursorWasShown = textCursor.visible;
     hideTextCursor();
@@ -196,12 +197,11 @@ int anyKeyBox(int width, const char* message, const BoxColours& colours) {
     gotoxy(3, b.lineCount + 2);
     textattr(colours.prompt);
     cputs(PRESS_ANY_KEY);
-    InputState& in = activeInput();
     char buf[4];
     for (;;) {
         setCursor(1, 1);
-        const KeyCode k = getKey(buf, in);
-        if (k == KeyCode::LeftClick) dragIfOnBorder(handle, b);
+        const KeyCode k = getKey(buf, state);
+        if (k == KeyCode::LeftClick) dragIfOnBorder(handle, b, state);
         // A button held since before the box opened (a report during held-button
         // scrolling) must not end it unread: only a new press or a key does.
         if (k != KeyCode::None && k != KeyCode::LeftHeld && k != KeyCode::RightHeld) break;
@@ -221,8 +221,8 @@ BoxColours errorColours() {
     return c;
 }
 
-int errorBox(const char* message) {
-    anyKeyBox(30, message, errorColours());
+int errorBox(const char* message, InputState& state) {
+    anyKeyBox(30, message, errorColours(), state);
     return 0;
 }
 
@@ -235,7 +235,10 @@ void fatalError(const char* text) {
     const int n = fitBytes(0, t, FATAL_TEXT_MAX - prefix);
     std::memcpy(line + prefix, t, size_t(n));
     line[prefix + n] = 0;
-    errorBox(line);
+    // The report is reached from any depth, so it reads keys through a state of
+    // its own: any key or click ends it, whatever the screen below enabled.
+    InputState reportInput;
+    errorBox(line, reportInput);
     // The window closes with the program: the report stays readable on the terminal.
     term_eprintf("%s\n", line);
     endProgram(1);

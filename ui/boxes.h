@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+struct InputState;
+
 struct BoxColours {
     int16_t fill;    // graphics fill colour of the box
     int16_t frame;   // graphics frame colour
@@ -41,14 +43,14 @@ struct BoxLayout {
 int layoutBox(int width, const char* message, BoxLayout* layout);
 
 // 0 for "は　い", -1 for "いいえ". Width 22 .. 80.
-int yesNoBox(int width, const char* message);
+int yesNoBox(int width, const char* message, InputState& state);
 // Waits for any key or click. Width 28 .. 80. In boxColours, or in these colours.
-int anyKeyBox(int width, const char* message);
-int anyKeyBox(int width, const char* message, const BoxColours& colours);
+int anyKeyBox(int width, const char* message, InputState& state);
+int anyKeyBox(int width, const char* message, const BoxColours& colours, InputState& state);
 // The error colours: boxColours with frame 4 on fill 0, text 4, prompt 15.
 BoxColours errorColours();
 // An any-key box of width 30 in the error colours.
-int errorBox(const char* message);
+int errorBox(const char* message, InputState& state);
 // "Error: " and the text (79 bytes in all at most) in an error box; after a key
 // the program ends with status 1.
 [[noreturn]] void fatalError(const char* text);

@@ -18,9 +18,6 @@ namespace {
 
 constexpr int KEY_PREFIX = 0x1D;  // the redefined special keys send 1Dh, then their code
 
-InputState privateInput;
-InputState* active = &privateInput;
-
 FunctionKeyRoutine functionKeyRoutine = nullptr;
 
 void doNothing() {}
@@ -64,7 +61,7 @@ KeyCode getKey(char* buffer, InputState& state) {
         return KeyCode::Char;
     }
     if (!mouseOn()) return KeyCode::None;
-    const KeyCode r = pollMouse();
+    const KeyCode r = pollMouse(state);
     if (r == KeyCode::LeftClick) return mapClick(state);
     return r;
 }
@@ -102,7 +99,6 @@ int restoreKeyEnables(const uint8_t area[KEY_SLOTS], InputState& state) {
 }
 
 int initInput(InputState& state, IdleHook routine) {
-    active = &state;
     setIdleHook(routine ? routine : doNothing);
     bios_cursor(false);
     textCursor.visible = 0;
@@ -113,5 +109,3 @@ int initInput(InputState& state, IdleHook routine) {
     setKeyEnable(1, KeyCode::RightClick, state);
     return 0;
 }
-
-InputState& activeInput() { return *active; }

@@ -78,8 +78,5 @@ int saveKeyEnables(uint8_t area[KEY_SLOTS], const InputState& state);
 int restoreKeyEnables(const uint8_t area[KEY_SLOTS], InputState& state);
 
 // Start-up reset of the input: the idle routine, the text cursor off, the bar
-// row, lastKey at NoKeyYet, and every code off but the two clicks. The state
-// becomes the one the boxes, menus and the mouse poll work with.
+// row, lastKey at NoKeyYet, and every code off but the two clicks.
 int initInput(InputState& state, IdleHook routine);
-// The state given to initInput (a private one before that).
-InputState& activeInput();

@@ -90,7 +90,7 @@ int menuHitTest() {
     return -2;
 }
 
-int popupMenu(int left, int top) {
+int popupMenu(int left, int top, InputState& state) {
     menuSpec.left = int16_t(left);
     menuSpec.top = int16_t(top);
     const int n = itemCount();
@@ -127,11 +127,10 @@ int popupMenu(int left, int top) {
     const int cursorWasShown = textCursor.visible;
     hideTextCursor();
     setCursor(1, 1);
-    InputState& in = activeInput();
     char buf[4];
     for (bool done = false; !done;) {
         setCursor(1, 1);
-        const KeyCode k = getKey(buf, in);
+        const KeyCode k = getKey(buf, state);
         switch (k) {
         case KeyCode::None: {
             const int h = menuHitTest();
@@ -169,7 +168,7 @@ int popupMenu(int left, int top) {
         case KeyCode::LeftDoubleClick: {
             const int h = menuHitTest();
             if (h == 0) {
-                dragWindow(handle);
+                dragWindow(handle, state);
                 const CellRect r = windowRect(handle);
                 menuSpec.left = int16_t(r.left);
                 menuSpec.top = int16_t(r.top);

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+struct InputState;
+
 constexpr int MAX_MENU_ITEMS = 16;
 constexpr int MENU_WIDTH = 28;
 
@@ -21,7 +23,7 @@ struct MenuSpec {
 extern MenuSpec menuSpec;
 
 // The chosen item 1 .. n, or -1 (cancelled, no present item, or no room).
-int popupMenu(int left, int top);
+int popupMenu(int left, int top, InputState& state);
 int drawMenuItems(int selected);
 // Under the pointer: an item 1 .. n, 0 for the top border row, -1 outside the
 // menu, -2 inside but on no item.

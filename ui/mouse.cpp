@@ -19,11 +19,11 @@ int nothingCovers(int, int) { return 1; }
 
 UncoveredTest uncovered = nothingCovers;
 
-bool doubleClickEnabled(KeyCode code) {
+bool doubleClickEnabled(KeyCode code, const InputState& state) {
     // The table is read directly: asking acceptKey would overwrite lastKey on
     // every poll.
     const int slot = keySlot(code);
-    return slot >= 0 && activeInput().keyEnabled[slot] == 1;
+    return slot >= 0 && state.keyEnabled[slot] == 1;
 }
 
 // One button's part of the poll: click, double click, held, or None when up.
@@ -78,7 +78,7 @@ int hideMouse() {
     return 0;
 }
 
-KeyCode pollMouse() {
+KeyCode pollMouse(const InputState& state) {
     if (mouseState.leftCounter < MOUSE_COUNTER_CAP) ++mouseState.leftCounter;
     if (mouseState.rightCounter < MOUSE_COUNTER_CAP) ++mouseState.rightCounter;
     if (!mouseOn()) return KeyCode(0);
@@ -86,8 +86,8 @@ KeyCode pollMouse() {
     mouse_position(&mouseState.x, &mouseState.y, &buttons);
     mouseState.column = mouseState.x / 8 + 1;
     mouseState.row = mouseState.y / 16 + 1;
-    const bool leftDouble = doubleClickEnabled(KeyCode::LeftDoubleClick);
-    const bool rightDouble = doubleClickEnabled(KeyCode::RightDoubleClick);
+    const bool leftDouble = doubleClickEnabled(KeyCode::LeftDoubleClick, state);
+    const bool rightDouble = doubleClickEnabled(KeyCode::RightDoubleClick, state);
     int down = 0, presses = 0, px = 0, py = 0;
     mouse_left_info(&down, &presses, &px, &py);
     if (down)

@@ -35,8 +35,9 @@ int initMouse();
 int showMouse();
 int hideMouse();
 // One poll of the driver: a click, double-click or held code, None when nothing
-// happened, 0 while the mouse is off. Used by getKey.
-KeyCode pollMouse();
+// happened, 0 while the mouse is off; double clicks only where the state enables
+// them. Used by getKey.
+KeyCode pollMouse(const InputState& state);
 // A left click on an enabled, uncovered button of the bar becomes that button's
 // function key; any other left click stays LeftClick.
 KeyCode mapClick(InputState& state);

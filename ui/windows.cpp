@@ -489,7 +489,7 @@ int moveWindow(int handle, int newLeft, int newTop) {
     return 0;
 }
 
-int dragWindow(int handle) {
+int dragWindow(int handle, InputState& state) {
     viewporttype saved;
     getviewsettings(&saved);
     fullViewport();
@@ -512,8 +512,7 @@ int dragWindow(int handle) {
     };
     outline();
     char buf[4];
-    InputState& in = activeInput();
-    while (getKey(buf, in) == KeyCode::LeftHeld) {
+    while (getKey(buf, state) == KeyCode::LeftHeld) {
         const int nx = mouseState.x - grabX, ny = mouseState.y - grabY;
         if (nx == x && ny == y) continue;
         outline();

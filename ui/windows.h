@@ -65,7 +65,7 @@ int moveWindow(int handle, int newLeft, int newTop);
 int raiseWindow(int handle);
 // The learner drags the window's outline with the left button held; it lands on
 // the cell under the pointer at release. -1 for a handle that is not open.
-int dragWindow(int handle);
+int dragWindow(int handle, InputState& state);
 
 // Queries.
 int topLevel();

@@ -44,7 +44,7 @@ struct HelpFixture : texttest::TextFixture {
         return !texttest::untilScriptEnds(f);
     }
     bool help(int topic, const std::string& steps) {
-        return run(steps, [&] { showHelp(topic); });
+        return run(steps, [&] { showHelp(topic, input); });
     }
 
     // What the help window shows on text row r of txhlp (screen cells, UTF-8,

@@ -102,8 +102,8 @@ int screenMain(int argc, char** argv) {
         switch (input.lastKey) {
         case KeyCode::Help:
         case KeyCode::F1:
-        case KeyCode::RightClick: showHelp(topic); break;
-        case KeyCode::F9: showSettings(); break;
+        case KeyCode::RightClick: showHelp(topic, input); break;
+        case KeyCode::F9: showSettings(input); break;
         case KeyCode::Tab: topic = (topic + 1) % SCREEN_HELP_TOPICS; break;
         case KeyCode::F10:
         case KeyCode::Escape: done = true; break;

@@ -92,8 +92,8 @@ TEST_F(Help, EveryScreenTopicShowsItsTitleAndText) {
         EXPECT_EQ(helpRow(key == 42100 ? 3 : 1), lineName(key, 0)) << topic;  // 42100 begins with a paragraph
     }
     EXPECT_EQ(screenHelpTopics[14].key, 41800);  // the settings dialog's topic
-    EXPECT_EQ(showHelp(16), -1);
-    EXPECT_EQ(showHelp(-1), -1);
+    EXPECT_EQ(showHelp(16, input), -1);
+    EXPECT_EQ(showHelp(-1, input), -1);
     EXPECT_EQ(topLevel(), 1);  // the window of the last topic, nothing more
 }
 

@@ -43,7 +43,7 @@ struct SettingsTest : HelpFixture {
         HelpFixture::TearDown();
     }
     bool dialog(const std::string& steps) {
-        return run(steps, [] { showSettings(); });
+        return run(steps, [&] { showSettings(input); });
     }
     void expectSettings(int click, int scroll, int squash, int mode, const std::string& where) {
         EXPECT_EQ(settings.clickSpeed, click) << where;

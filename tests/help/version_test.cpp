@@ -18,7 +18,7 @@ int pixel(int x, int y) { return pc98::vm.gfx[VY + y][VX + x]; }
 
 struct Version : HelpFixture {
     bool version(const std::string& steps) {
-        return run(steps, [] { showVersion(); });
+        return run(steps, [&] { showVersion(input); });
     }
     // Help's keys are on, as when the version screen opens from the help menu.
     void SetUp() override {

@@ -49,7 +49,7 @@ struct Scrolling : TextFixture {
     // script ran out while it was still polling).
     bool run(TextWindow& w, const std::string& steps) {
         script(steps);
-        return !untilScriptEnds([&] { runTextWindow(w); });
+        return !untilScriptEnds([&] { runTextWindow(w, input); });
     }
 
     // The first `rows` rows show lines first ... .

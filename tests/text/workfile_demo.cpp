@@ -57,7 +57,7 @@ int demoMain(int argc, char** argv) {
     std::fprintf(stderr, "ready\n");
     setKeyEnable(0, AllKeys, input);
     setKeyEnable(1, KeyCode::Return, input);
-    runTextWindow(tut);
+    runTextWindow(tut, input);
     LayoutLine line;
     if (fatal) readtwork(tut.lastLine + 1000, tut, line);
     closeAll();

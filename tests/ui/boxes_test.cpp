@@ -68,7 +68,7 @@ TEST_F(Boxes, ALongMessageKeepsToTenLines) {
 
 TEST_F(Boxes, TheMouseQuestion) {
     script("wait 5");
-    EXPECT_TRUE(uitest::untilScriptEnds([] { yesNoBox(24, MOUSE_QUESTION); }));
+    EXPECT_TRUE(uitest::untilScriptEnds([&] { yesNoBox(24, MOUSE_QUESTION, input); }));
     const CellRect r = levelRect(topLevel());
     EXPECT_EQ(r.left, 29);
     EXPECT_EQ(r.right, 52);
@@ -112,7 +112,7 @@ TEST_F(Boxes, Answers) {
         start(c.script);
         setKeyEnable(0, AllKeys, input);  // the box does not look at the table
         int got = 99;
-        EXPECT_FALSE(uitest::untilScriptEnds([&] { got = yesNoBox(24, MOUSE_QUESTION); })) << c.name;
+        EXPECT_FALSE(uitest::untilScriptEnds([&] { got = yesNoBox(24, MOUSE_QUESTION, input); })) << c.name;
         EXPECT_EQ(got, c.want) << c.name;
         EXPECT_EQ(topLevel(), 0) << c.name;
     }
@@ -125,10 +125,10 @@ TEST_F(Boxes, TheBoxLeavesTheScreenAndCursorAsTheyWere) {
         if (shown) showTextCursor();
         else hideTextCursor();
         script("key Return");
-        EXPECT_EQ(yesNoBox(30, QUIT_QUESTION), 0);
+        EXPECT_EQ(yesNoBox(30, QUIT_QUESTION, input), 0);
         EXPECT_EQ(textCursor.visible, shown ? 1 : 0);
         script("key Space");
-        EXPECT_EQ(anyKeyBox(30, QUIT_QUESTION), 0);
+        EXPECT_EQ(anyKeyBox(30, QUIT_QUESTION, input), 0);
         EXPECT_EQ(textCursor.visible, shown ? 1 : 0);
         EXPECT_EQ(before.textDifferences(), 0);
         EXPECT_EQ(before.pixelDifferences(), 0);
@@ -152,16 +152,16 @@ TEST_F(Boxes, TheCallersAttributeComesBackAndTheNextBoxIsPlain) {
     for (const auto& c : cases) {
         start(std::string(c.script) + "\nwait 3");
         textattr(5);
-        if (c.yesNo) yesNoBox(30, QUIT_QUESTION);
-        else anyKeyBox(30, QUIT_QUESTION);
+        if (c.yesNo) yesNoBox(30, QUIT_QUESTION, input);
+        else anyKeyBox(30, QUIT_QUESTION, input);
         EXPECT_EQ(uitest::currentAttr(), 5) << c.name;
         // The next question: only "は　い" shows selected, every other cell is plain.
-        EXPECT_TRUE(uitest::untilScriptEnds([] { yesNoBox(30, "abc"); })) << c.name;
+        EXPECT_TRUE(uitest::untilScriptEnds([&] { yesNoBox(30, "abc", input); })) << c.name;
         EXPECT_EQ(uitest::visibleBlanks(1, 1, TEXT_COLS, TEXT_ROWS), uitest::yesButtonCells()) << c.name;
     }
     start("key Return");
     textattr(6);
-    errorBox("broken");
+    errorBox("broken", input);
     EXPECT_EQ(uitest::currentAttr(), 6);
 }
 
@@ -195,7 +195,7 @@ TEST_F(Boxes, AButtonHeldSinceBeforeDoesNotEndTheErrorBox) {
         boxStillOpenAfter40ms = false;
         boxOpenedAt = pc98::millis();
         setIdleHook(noteStillOpen);
-        const bool open = uitest::untilScriptEnds([] { errorBox("fseek in readtwork"); });
+        const bool open = uitest::untilScriptEnds([&] { errorBox("fseek in readtwork", input); });
         EXPECT_EQ(!open, c.ends) << c.name;
         EXPECT_TRUE(boxStillOpenAfter40ms) << c.name;
     }
@@ -224,8 +224,8 @@ TEST_F(Boxes, WidthsAreClamped) {
     for (const auto& c : cases) {
         start("key Esc");
         setIdleHook(noteTopWindow);
-        if (c.yesNo) yesNoBox(c.width, "a");
-        else anyKeyBox(c.width, "a");
+        if (c.yesNo) yesNoBox(c.width, "a", input);
+        else anyKeyBox(c.width, "a", input);
         EXPECT_EQ(seen.left, c.left) << c.yesNo << " " << c.width;
         EXPECT_EQ(seen.right, c.right) << c.yesNo << " " << c.width;
     }
@@ -235,11 +235,11 @@ TEST_F(Boxes, ADraggedBoxMovesEveryLaterBox) {
     // Grab the top border of the mouse question and pull it 10 columns left.
     start("move 35 10\npress\nmove 25 10\nrelease\nwait 5\nkey Return\nkey Return\nkey Esc");
     setIdleHook(noteTopWindow);
-    EXPECT_EQ(yesNoBox(24, MOUSE_QUESTION), 0);
+    EXPECT_EQ(yesNoBox(24, MOUSE_QUESTION, input), 0);
     EXPECT_EQ(boxOffset.column, -10);
     EXPECT_EQ(boxOffset.row, 0);
     // The next box of another width is placed 10 columns left of centre.
-    anyKeyBox(40, QUIT_QUESTION);
+    anyKeyBox(40, QUIT_QUESTION, input);
     EXPECT_EQ(seen.left, 21 - 10);
     EXPECT_EQ(seen.right, 60 - 10);
     // Another drag adds to the offset; a box that would start left of column 1
@@ -247,11 +247,11 @@ TEST_F(Boxes, ADraggedBoxMovesEveryLaterBox) {
     start("move 35 10\npress\nmove 5 12\nrelease\nwait 5\nkey Esc\nkey Esc");
     boxOffset = {-10, 0};
     setIdleHook(noteTopWindow);
-    EXPECT_EQ(yesNoBox(24, MOUSE_QUESTION), -1);
+    EXPECT_EQ(yesNoBox(24, MOUSE_QUESTION, input), -1);
     EXPECT_EQ(seen.left, 1);  // pulled past the left edge: against it
     EXPECT_EQ(boxOffset.column, -10 - 18);
     EXPECT_EQ(boxOffset.row, 2);
-    yesNoBox(24, MOUSE_QUESTION);
+    yesNoBox(24, MOUSE_QUESTION, input);
     EXPECT_EQ(seen.left, 1);
     EXPECT_EQ(seen.top, 12);
 }
@@ -262,12 +262,12 @@ TEST_F(Boxes, AnyKeyBox) {
     } cases[] = {{"key Esc"}, {"type x"}, {"move 3 3\nclick"}, {"move 3 3\nclick right"}, {"key F5"}};
     for (const auto& c : cases) {
         start(std::string("wait 3\n") + c.script);
-        EXPECT_FALSE(uitest::untilScriptEnds([] { anyKeyBox(30, "abc"); })) << c.script;
+        EXPECT_FALSE(uitest::untilScriptEnds([&] { anyKeyBox(30, "abc", input); })) << c.script;
         EXPECT_EQ(topLevel(), 0);
     }
     // The prompt under the message, in its own colour.
     start("wait 3");
-    EXPECT_TRUE(uitest::untilScriptEnds([] { anyKeyBox(30, "abc"); }));
+    EXPECT_TRUE(uitest::untilScriptEnds([&] { anyKeyBox(30, "abc", input); }));
     // 何かキーを押して下さい
     EXPECT_EQ(uitest::row(14, 29).substr(0, 33),
               "\xe4\xbd\x95\xe3\x81\x8b\xe3\x82\xad\xe3\x83\xbc\xe3\x82\x92\xe6\x8a\xbc\xe3\x81\x97\xe3\x81\xa6\xe4\xb8\x8b\xe3\x81\x95\xe3\x81\x84");
@@ -277,13 +277,13 @@ TEST_F(Boxes, AnyKeyBox) {
 
 TEST_F(Boxes, ADragOfTheAnyKeyBoxEndsIt) {
     start("move 40 11\npress\nmove 30 11\nrelease\nwait 5");
-    EXPECT_FALSE(uitest::untilScriptEnds([] { anyKeyBox(30, "abc"); }));
+    EXPECT_FALSE(uitest::untilScriptEnds([&] { anyKeyBox(30, "abc", input); }));
     EXPECT_EQ(boxOffset.column, -10);
 }
 
 TEST_F(Boxes, ErrorBoxColours) {
     start("wait 3");
-    EXPECT_TRUE(uitest::untilScriptEnds([] { errorBox("broken"); }));
+    EXPECT_TRUE(uitest::untilScriptEnds([&] { errorBox("broken", input); }));
     const CellRect r = levelRect(topLevel());
     EXPECT_EQ(r.left, 26);
     EXPECT_EQ(r.right, 55);
@@ -292,7 +292,7 @@ TEST_F(Boxes, ErrorBoxColours) {
     EXPECT_EQ(uitest::attrAt(29, 12), 4);
     // Back to the defaults afterwards.
     start("key Return");
-    errorBox("broken");
+    errorBox("broken", input);
     EXPECT_EQ(boxColours.frame, 2);
     EXPECT_EQ(boxColours.text, 3);
     EXPECT_EQ(boxColours.fill, 0);
@@ -372,7 +372,8 @@ TEST(EarlyFatalError, ShownBeforeTheWindowSystemStarts) {
             int driver = DETECT;
             int mode = 0;
             initgraph(&driver, &mode, "");
-            const int answer = yesNoBox(24, MOUSE_QUESTION);
+            InputState input;  // never given to initInput
+            const int answer = yesNoBox(24, MOUSE_QUESTION, input);
             std::exit(answer == 0 && topLevel() == 0 && findLevel(1) == 0 ? 7 : 8);
         },
         ::testing::ExitedWithCode(7), "");
@@ -411,8 +412,8 @@ TEST_F(Boxes, FullStackMeansNoQuestion) {
     for (int i = 0; i < MAX_WINDOWS; ++i) openWindow(1, 1, 10, 3, WindowKind::Plain, 1, 1);
     const Planes before;
     script("wait 999999");
-    EXPECT_EQ(yesNoBox(24, MOUSE_QUESTION), -1);
-    EXPECT_EQ(anyKeyBox(30, "abc"), 0);
+    EXPECT_EQ(yesNoBox(24, MOUSE_QUESTION, input), -1);
+    EXPECT_EQ(anyKeyBox(30, "abc", input), 0);
     EXPECT_EQ(before.textDifferences(), 0);
 }
 

@@ -208,7 +208,7 @@ TEST_F(KeyStream, NoMouseMeansNoneWhenNoKeyWaits) {
     mouse_button(0, true);
     char buf[4];
     EXPECT_EQ(getKey(buf, input), KeyCode::None);
-    EXPECT_EQ(pollMouse(), KeyCode(0));
+    EXPECT_EQ(pollMouse(input), KeyCode(0));
     press_key(Key::Esc);
     EXPECT_EQ(getKey(buf, input), KeyCode::Escape);
 }

@@ -144,7 +144,7 @@ struct Menus : Toolkit {
     int run(const std::string& steps) {
         script(steps);
         int got = 99;
-        if (uitest::untilScriptEnds([&] { got = popupMenu(20, 5); })) return 99;
+        if (uitest::untilScriptEnds([&] { got = popupMenu(20, 5, input); })) return 99;
         return got;
     }
 };
@@ -165,7 +165,7 @@ TEST_F(Menus, Placement) {
     for (const auto& c : cases) {
         start("wait 3");
         menu(c.n, c.title);
-        EXPECT_TRUE(uitest::untilScriptEnds([&] { popupMenu(c.left, c.top); }));
+        EXPECT_TRUE(uitest::untilScriptEnds([&] { popupMenu(c.left, c.top, input); }));
         const CellRect r = levelRect(topLevel());
         EXPECT_EQ(r.left, c.want.left) << c.left << "," << c.top;
         EXPECT_EQ(r.top, c.want.top) << c.left << "," << c.top;
@@ -179,7 +179,7 @@ TEST_F(Menus, Placement) {
 TEST_F(Menus, TitleAndItemRows) {
     menu(7, true);
     script("wait 3");
-    EXPECT_TRUE(uitest::untilScriptEnds([] { popupMenu(20, 5); }));
+    EXPECT_TRUE(uitest::untilScriptEnds([&] { popupMenu(20, 5, input); }));
     const CellRect r = levelRect(topLevel());
     EXPECT_EQ(r.bottom - r.top + 1, 10);
     // Text area from (22, 6): the title at its column 3, item i on its row i + 1.
@@ -234,11 +234,11 @@ TEST_F(Menus, Answers) {
 TEST_F(Menus, NoPresentItemOpensNothing) {
     menu(3, false, {1, 2, 3});
     const Planes before;
-    EXPECT_EQ(popupMenu(20, 5), -1);
+    EXPECT_EQ(popupMenu(20, 5, input), -1);
     EXPECT_EQ(topLevel(), 0);
     EXPECT_EQ(before.pixelDifferences(), 0);
     menu(0, false);
-    EXPECT_EQ(popupMenu(20, 5), -1);
+    EXPECT_EQ(popupMenu(20, 5, input), -1);
 }
 
 TEST_F(Menus, TheHighlightFollowsThePointer) {
@@ -282,7 +282,7 @@ TEST_F(Menus, WithTheMouseOffThePointerPlaysNoPart) {
     // then the learner declined the mouse.
     for (const bool keys : {true, false}) {
         start("move 30 9\nwait 3");
-        for (int i = 0; i < 10 && mouseState.row != 9; ++i) pollMouse();
+        for (int i = 0; i < 10 && mouseState.row != 9; ++i) pollMouse(input);
         ASSERT_EQ(mouseState.row, 9);
         hideMouse();
         mouseState.enabled = '0';
@@ -318,7 +318,7 @@ TEST_F(Menus, TheCallersAttributeComesBackAndTheNextBoxIsPlain) {
         EXPECT_EQ(run(c.script), c.want) << c.name;
         EXPECT_EQ(uitest::currentAttr(), 5) << c.name;
         script("wait 3");
-        EXPECT_TRUE(uitest::untilScriptEnds([] { yesNoBox(30, "abc"); })) << c.name;
+        EXPECT_TRUE(uitest::untilScriptEnds([&] { yesNoBox(30, "abc", input); })) << c.name;
         EXPECT_EQ(uitest::visibleBlanks(1, 1, TEXT_COLS, TEXT_ROWS), uitest::yesButtonCells()) << c.name;
     }
 }
@@ -382,7 +382,7 @@ TEST_F(Menus, LongTextsAndManyItemsStayInside) {
     const std::string longText(60, 'L');
     menuSpec.itemText[0] = longText.c_str();
     script("wait 3");
-    EXPECT_TRUE(uitest::untilScriptEnds([] { popupMenu(1, 1); }));
+    EXPECT_TRUE(uitest::untilScriptEnds([&] { popupMenu(1, 1, input); }));
     const CellRect r = levelRect(topLevel());
     EXPECT_EQ(r.bottom, 18);
     // Item 1 is cut at the text area's edge; item 2 is untouched.

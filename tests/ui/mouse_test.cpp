@@ -52,11 +52,11 @@ TEST_F(Mouse, ThePointerShowsAfterStartUpUntilTheMouseIsDeclined) {
     EXPECT_TRUE(pointerShownAt100());
     // The mouse question: "は　い" keeps it.
     script("key Return");
-    EXPECT_EQ(yesNoBox(24, "?"), 0);
+    EXPECT_EQ(yesNoBox(24, "?", input), 0);
     EXPECT_TRUE(pointerShownAt100());
     // "いいえ": hidden and off; later drawing does not bring it back.
     script("key Esc");
-    ASSERT_EQ(yesNoBox(24, "?"), -1);
+    ASSERT_EQ(yesNoBox(24, "?", input), -1);
     hideMouse();
     mouseState.enabled = '0';
     EXPECT_FALSE(pointerShownAt100());
@@ -112,6 +112,27 @@ TEST_F(Mouse, ClicksAndDoubleClicks) {
     }
 }
 
+TEST_F(Mouse, ThePolledStateDecidesDoubleClicks) {
+    // getKey's state, not the one given to initInput, says whether double
+    // clicks are on: here only the second state enables them.
+    InputState other;
+    setKeyEnable(1, KeyCode::LeftDoubleClick, other);
+    for (const bool pollOther : {false, true}) {
+        start("move 10 10\nclick\nclick");
+        InputState& polled = pollOther ? other : input;
+        Codes got;
+        char buf[4];
+        try {
+            for (;;) {
+                const KeyCode k = getKey(buf, polled);
+                if (k != KeyCode::None) got.push_back(k);
+            }
+        } catch (ScriptOver&) {
+        }
+        EXPECT_EQ(got, pollOther ? Codes({L, LD}) : Codes({L, L})) << pollOther;
+    }
+}
+
 TEST_F(Mouse, LimitCountsPolls) {
     // The limit is a number of polls: at 400 a press some 300 polls later is a
     // double click; at 250 it is not.
@@ -158,8 +179,8 @@ TEST_F(Mouse, ThePointerCellComesWithEachPoll) {
 TEST_F(Mouse, CountersStopAtTheirCap) {
     mouseState.leftCounter = MOUSE_COUNTER_CAP - 1;
     mouseState.rightCounter = 7;
-    pollMouse();
-    pollMouse();
+    pollMouse(input);
+    pollMouse(input);
     EXPECT_EQ(mouseState.leftCounter, MOUSE_COUNTER_CAP);
     EXPECT_EQ(mouseState.rightCounter, 9);
 }

@@ -47,7 +47,7 @@ void openMenu() {
     menuSpec.itemText[1] = "\x96\xe2\x91\xe8\x82\xc9\x96\xdf\x82\xe9";  // 問題に戻る
     menuSpec.hotKey[2] = '3';
     menuSpec.itemText[2] = "\x8f\x49\x97\xb9";  // 終了
-    menuChoice = popupMenu(40, 8);
+    menuChoice = popupMenu(40, 8, input);
     stage = Stage::MenuDone;
 }
 
@@ -102,7 +102,7 @@ int demoMain(int, char**) {
     restoreIdleHook();
     setIdleHook(demoIdle);
     // プログラムを終了しますか？
-    const int answer = yesNoBox(30, "\x83\x76\x83\x8d\x83\x4f\x83\x89\x83\x80\x82\xf0\x8f\x49\x97\xb9\x82\xb5\x82\xdc\x82\xb7\x82\xa9\x81\x48");
+    const int answer = yesNoBox(30, "\x83\x76\x83\x8d\x83\x4f\x83\x89\x83\x80\x82\xf0\x8f\x49\x97\xb9\x82\xb5\x82\xdc\x82\xb7\x82\xa9\x81\x48", input);
     restoreIdleHook();
 
     textattr(7);

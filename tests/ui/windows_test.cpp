@@ -157,7 +157,7 @@ TEST_F(Windows, RefusedHandles) {
     for (int bad : {0, -1, 5, 11, 99}) {
         EXPECT_EQ(closeWindow(bad), -2) << bad;
         EXPECT_EQ(moveWindow(bad, 3, 3), -2) << bad;
-        EXPECT_EQ(dragWindow(bad), -1) << bad;
+        EXPECT_EQ(dragWindow(bad, input), -1) << bad;
     }
     viewporttype vp;
     getviewsettings(&vp);
@@ -419,7 +419,7 @@ TEST_F(Windows, DraggingTheOutline) {
     // while the button is still held.
     script("move 20 5\npress\nmovepx 156 250\nwait 3");
     ASSERT_EQ(nextKey(), KeyCode::LeftClick);
-    ASSERT_TRUE(uitest::untilScriptEnds([&] { dragWindow(h); }));
+    ASSERT_TRUE(uitest::untilScriptEnds([&] { dragWindow(h, input); }));
     // The outline is the window's pixel rectangle moved with the pointer, in
     // complemented colours; the window itself has not moved yet.
     const int dy = 250 - (4 * 16 + 8), dx = 156 - (19 * 8 + 4);
@@ -444,7 +444,7 @@ TEST_F(Windows, DraggingTheOutline) {
     h = openWindow(10, 5, 30, 12, WindowKind::Framed, 2, 1);
     fillWindow(h, 4, "drag me");
     ASSERT_EQ(nextKey(), KeyCode::LeftClick);
-    ASSERT_EQ(dragWindow(h), 0);
+    ASSERT_EQ(dragWindow(h, input), 0);
     const CellRect r = windowRect(h);
     EXPECT_EQ(r.left, 10);
     EXPECT_EQ(r.top, 18);
@@ -470,7 +470,7 @@ TEST_F(Windows, DraggingAgainstEveryEdge) {
         start(c.script);
         const int h = openWindow(10, 5, 30, 12, WindowKind::Framed, 2, 1);
         ASSERT_EQ(nextKey(), KeyCode::LeftClick);
-        ASSERT_EQ(dragWindow(h), 0);
+        ASSERT_EQ(dragWindow(h, input), 0);
         const CellRect r = windowRect(h);
         EXPECT_EQ(r.left, c.left) << c.script;
         EXPECT_EQ(r.top, c.top) << c.script;

@@ -145,8 +145,12 @@ async function main() {
         for (const s of walk) {
             if (s.press) await page.keyboard.press(s.press);
             if (s.type) await page.keyboard.type(s.type);
-            if (s.printed)
+            if (s.printed) {
                 await lib.waitKenpo(page, (k) => k.printed === s.printed, `printed page ${s.printed}`, 30000);
+                // The saved box drops a key that comes before it is up: the next key
+                // waits until the program waits on it.
+                await lib.waitIdle(page, 'the box after printing', 30000);
+            }
             if (s.snap) await expectScreen(page, s.snap, snaps[s.snap], a.out, 30000);
         }
         // The frame count goes on from program to program: the ending runs once it
