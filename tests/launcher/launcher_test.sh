@@ -86,27 +86,27 @@ check '! kill -0 "$opening" 2>/dev/null' "the opening still runs after SIGTERM"
 
 # A course folder asked for that is no course is an error that names it and what
 # it lacks, status 2; no program plays, the sample course least of all.
-mkdir "$t/empty" "$t/part" "$t/noprologue"
+mkdir "$t/empty" "$t/partial" "$t/noprologue"
 touch "$t/file"
-cp "$course/k38text.dat" "$t/part/"
+cp "$course/k38text.dat" "$t/partial/"
 for f in k38text.dat k38text.idx k38cntnt.mai k38cntnt.apd; do cp "$course/$f" "$t/noprologue/"; done
 while IFS='|' read -r dir words; do
-    for part in "" opening course ending; do
+    for mode in "" opening course ending; do
         : >"$t/log"
-        out=$(KENPO_COURSE_DIR=$dir "$kenpo" $part 2>&1)
+        out=$(KENPO_COURSE_DIR=$dir "$kenpo" $mode 2>&1)
         st=$?
-        check '[ $st = 2 ]' "KENPO_COURSE_DIR=$dir, kenpo $part: status $st, not 2"
-        check '[ ! -s "$t/log" ]' "KENPO_COURSE_DIR=$dir, kenpo $part: a program played: $(cat "$t/log")"
+        check '[ $st = 2 ]' "KENPO_COURSE_DIR=$dir, kenpo $mode: status $st, not 2"
+        check '[ ! -s "$t/log" ]' "KENPO_COURSE_DIR=$dir, kenpo $mode: a program played: $(cat "$t/log")"
         case $out in
             *"KENPO_COURSE_DIR names '$dir', which $words"*) ;;
-            *) echo "FAIL: KENPO_COURSE_DIR=$dir, kenpo $part says: $out"; fail=1 ;;
+            *) echo "FAIL: KENPO_COURSE_DIR=$dir, kenpo $mode says: $out"; fail=1 ;;
         esac
     done
 done <<EOS
 $t/none|does not exist
 $t/file|is not a folder
 $t/empty|holds no course: k38text.dat, k38text.idx, k38cntnt.mai, k38cntnt.apd missing
-$t/part|holds no course: k38text.idx, k38cntnt.mai, k38cntnt.apd missing
+$t/partial|holds no course: k38text.idx, k38cntnt.mai, k38cntnt.apd missing
 EOS
 
 # A course without a prologue (no CONSTTN.DAT) plays without the opening, and
