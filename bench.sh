@@ -20,6 +20,8 @@ tests/support/xserver.sh 1400x900x24 bench/platform/idle.sh build
 echo "== the courseware: a headless walk, and waiting in a real window"
 bench/courseware/walk.sh build
 tests/support/xserver.sh 1400x900x24 bench/courseware/window.sh build
+echo "== the course tools: a preview of the sample course"
+bench/tools/preview.sh build
 echo "== the opening in a real window: waiting between its steps, and the whole of it"
 tests/support/xserver.sh 1400x900x24 bench/opening/window.sh build
 echo "== the page in a browser: its first frame, its folder, waiting on a screen"; bench/web/page.sh build

@@ -12,6 +12,7 @@
 #include "generated/kenpo_version.h"
 #include "tools/markup.h"
 #include "tools/newcourse.h"
+#include "tools/preview.h"
 #include "tools/screenfit.h"
 #include "tools/source.h"
 #include "tools/storefiles.h"
@@ -109,9 +110,32 @@ const char* const kNewHelp =
     "\n"
     "Exit status: 0 written, 1 the file cannot be written or exists, 2 usage.\n";
 
+const char* const kPreviewHelp =
+    "Usage: coursetool preview [--jobs N] [--program QM417DEM] COURSE OUT\n"
+    "\n"
+    "Plays the courseware headless over COURSE (a source folder of *.crs files, or a\n"
+    "folder of built course files) and writes into OUT (created when missing) a\n"
+    "picture of every screen an author proofreads: the preface, both tables of\n"
+    "contents, every question with its choices (pages scrolled on with ROLL UP), the\n"
+    "comment on each choice, every page of every explanation, every help text, the\n"
+    "settings dialog and the examination's screens. OUT/index.html sets the pictures\n"
+    "of each question beside its title, its key, its correct choice, the text of\n"
+    "each screen and the warnings of 'coursetool check' about it; a question that\n"
+    "does not fit its window is framed in red. Pictures go to OUT/img/ (the PNG files\n"
+    "of an earlier preview there are replaced); nothing else in OUT is touched.\n"
+    "\n"
+    "  --jobs N            courseware runs at once (default: one a processor)\n"
+    "  --program FILE      the courseware to play (default: qm417dem in $KENPO_BIN_DIR,\n"
+    "                      beside coursetool, or in the build tree)\n"
+    "\n"
+    "Exit status: 0 written, 1 the course cannot be read or built, the courseware\n"
+    "cannot be run or OUT cannot be written, 2 usage.\n";
+
 struct Args {
     std::vector<std::string> positional;
     std::string prologue;
+    std::string program;
+    int jobs = 0;
     bool help = false;
     bool strict = false;
     bool force = false;
@@ -122,6 +146,7 @@ struct Command {
     const char* help;
     bool strict, force, prologue;  // the options it takes
     int (*run)(const Args&);
+    bool preview = false;  // takes --jobs and --program
 };
 
 const Command* current = nullptr;
@@ -156,12 +181,29 @@ bool parseArgs(int argc, char** argv, const Command& c, Args& a, std::string& er
             a.prologue = argv[++i];
         } else if (!optionsDone && c.prologue && s.rfind("--prologue=", 0) == 0) {
             a.prologue = s.substr(11);
+        } else if (!optionsDone && c.preview && (s == "--jobs" || s == "--program")) {
+            if (i + 1 >= argc) {
+                error = s + " needs a value";
+                return false;
+            }
+            const std::string v = argv[++i];
+            if (s == "--program") {
+                a.program = v;
+            } else {
+                int64_t n = 0;
+                if (!parseNumber(v, n) || n < 1 || n > 256) {
+                    error = "--jobs needs a number from 1 to 256, not \"" + v + "\"";
+                    return false;
+                }
+                a.jobs = static_cast<int>(n);
+            }
         } else if (!optionsDone && s.size() > 1 && s[0] == '-' && !(s[1] >= '0' && s[1] <= '9')) {
             error = "unknown option " + s;
             std::vector<std::string> known;
             if (c.strict) known.push_back("--strict");
             if (c.force) known.push_back("--force");
             if (c.prologue) known.push_back("--prologue");
+            if (c.preview) known.insert(known.end(), {"--jobs", "--program"});
             if (const std::string near = nearestName(s, known); !near.empty()) error += "; did you mean " + near + "?";
             return false;
         } else {
@@ -312,12 +354,21 @@ int runNew(const Args& a) {
     return 0;
 }
 
+int runPreview(const Args& a) {
+    if (a.positional.size() != 2) return usage("preview needs COURSE and OUT");
+    std::string error, notes;
+    const bool ok = writePreview({a.positional[0], a.positional[1], a.program, a.jobs}, error, notes);
+    std::fputs(notes.c_str(), stderr);
+    return ok ? 0 : fail(error);
+}
+
 const Command kCommands[] = {
     {"build", kBuildHelp, true, false, false, runBuild},
     {"dump", kDumpHelp, false, true, true, runDump},
     {"text", kTextHelp, false, false, false, runText},
     {"check", kCheckHelp, true, false, false, runCheck},
     {"new", kNewHelp, false, true, false, runNew},
+    {"preview", kPreviewHelp, false, false, false, runPreview, true},
 };
 
 const Command* findCommand(const std::string& name) {
