@@ -2,6 +2,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <map>
 
@@ -11,6 +13,8 @@ namespace {
 // repetitions, else its single run.
 class RecordingReporter : public benchmark::ConsoleReporter {
 public:
+    // As the library's own console: colour on a terminal, counters after the figures.
+    RecordingReporter() : ConsoleReporter(::isatty(1) ? OO_Color : OO_None) {}
     std::map<std::string, double> median, single;
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
