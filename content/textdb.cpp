@@ -38,11 +38,38 @@ int32_t blockOffset(int32_t n) {
 
 namespace {
 
+// Read-ahead: the blocks of a text mostly follow one another in the file
+// (coursetool writes each chain in order), so one read brings a block and the
+// ones after it, and a text of a hundred blocks costs one read, not a hundred.
+// The file is never written while it is open.
+struct ReadAhead {
+    int64_t start = 0;
+    size_t length = 0;  // 0: nothing held
+    uint8_t bytes[128 * kTextBlockSize];
+};
+ReadAhead readAhead;
+
+// Block n's 108 bytes from the read-ahead, reading on from n when they are not
+// there; false when the file does not hold them whole.
+bool fetchBlock(int32_t offset, uint8_t* buffer) {
+    ReadAhead& r = readAhead;
+    if (r.length == 0 || offset < r.start || offset + kTextBlockSize > r.start + static_cast<int64_t>(r.length)) {
+        ++textDatabase.fileReads;
+        r.start = offset;
+        r.length = readAt(textDatabase.file, r.bytes, sizeof r.bytes, offset);
+        if (r.length < static_cast<size_t>(kTextBlockSize)) {
+            r.length = 0;
+            return false;
+        }
+    }
+    std::memcpy(buffer, r.bytes + (offset - r.start), kTextBlockSize);
+    return true;
+}
+
 void readBlock(int32_t n, uint8_t* buffer, int textOffset, const char* seekFailure, const char* readFailure) {
     const int32_t offset = blockOffset(n);
     if (textDatabase.file < 0 || offset < 0) contentFatal(seekFailure);
-    if (readAt(textDatabase.file, buffer, kTextBlockSize, offset) != static_cast<size_t>(kTextBlockSize))
-        contentFatal(readFailure);
+    if (!fetchBlock(offset, buffer)) contentFatal(readFailure);
     const uint8_t s = textDatabase.header.scrambleOffset;
     for (int i = textOffset; i < kTextBlockSize; ++i) buffer[i] = static_cast<uint8_t>(buffer[i] - s);
 }
@@ -58,6 +85,7 @@ void tdd_read(int32_t n) {
 }
 
 void tcd_close() {
+    readAhead.length = 0;  // the next file may get the same descriptor
     closeFile(textDatabase.file);
     textDatabase.fileSize = 0;
     textDatabase.blockCount = 0;
@@ -94,7 +122,7 @@ void beginTextStream(TextStream& stream, int32_t headerBlock, void (*beforeDataB
     stream.ended = false;
 }
 
-bool nextStreamItem(TextStream& s, StreamItem& item) {
+bool nextStreamItemSlow(TextStream& s, StreamItem& item) {
     while (!s.ended) {
         if (s.pos >= s.size) {
             if (s.nextBlock == kNoBlock) {
@@ -147,7 +175,11 @@ bool nextStreamItem(TextStream& s, StreamItem& item) {
                     : b == kControl ? StreamItemKind::Control
                                     : StreamItemKind::Character;
         item.length = static_cast<uint8_t>(length);
-        std::memcpy(item.bytes, s.part + s.pos, static_cast<size_t>(length));
+        item.bytes[0] = b;
+        if (length == 2)
+            item.bytes[1] = s.part[s.pos + 1];
+        else if (length > 2)
+            std::memcpy(item.bytes + 1, s.part + s.pos + 1, static_cast<size_t>(length - 1));
         if (item.kind == StreamItemKind::Control && !isDefinedControl(item.op())) ++s.undefinedControls;
         s.pos += length;
         return true;

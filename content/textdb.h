@@ -63,6 +63,7 @@ struct TextDatabase {
     TcHeader header;
     uint8_t headerBlock[kTextBlockSize] = {};
     uint8_t dataBlock[kTextBlockSize] = {};
+    uint64_t fileReads = 0;  // reads of the file since the start, for tests and benchmarks
 };
 
 // The one database of the run. The settings dialog changes header.settings in
@@ -135,7 +136,32 @@ void beginTextStream(TextStream& stream, int32_t headerBlock, void (*beforeDataB
 // Takes the next item; false at the end of the text (02h, or the end of the chain).
 // A chain that is longer than the file has blocks runs in a circle: it ends with
 // "fread in tdd_read()", like a link to a block outside the file.
-bool nextStreamItem(TextStream& stream, StreamItem& item);
+bool nextStreamItemSlow(TextStream& stream, StreamItem& item);
+// The common case inline: a character wholly inside the current block.
+inline bool nextStreamItem(TextStream& s, StreamItem& item) {
+    if (!s.ended && s.pos + 2 <= s.size) {
+        const uint8_t b = s.part[s.pos];
+        if (b > kControl) {
+            if (!isLead(b)) {
+                item.kind = StreamItemKind::Character;
+                item.length = 1;
+                item.bytes[0] = b;
+                ++s.pos;
+                return true;
+            }
+            const uint8_t t = s.part[s.pos + 1];
+            if (t > kControl) {
+                item.kind = StreamItemKind::Character;
+                item.length = 2;
+                item.bytes[0] = b;
+                item.bytes[1] = t;
+                s.pos += 2;
+                return true;
+            }
+        }
+    }
+    return nextStreamItemSlow(s, item);
+}
 
 struct TextRead {
     std::vector<uint8_t> bytes;  // the items in order, filler dropped, end byte not included

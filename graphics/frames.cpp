@@ -2,6 +2,10 @@
 #include "graphics/graphics.h"
 #include "platform/pc98.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
 using namespace pc98;
 
 int drawEdgeFrame(int x1, int y1, int x2, int y2, int light, int dark) {
@@ -58,12 +62,36 @@ int invertFrame(int x1, int y1, int x2, int y2) {
     return 0;
 }
 
+// Complementing a pixel (15 - its slot) is an exclusive or with 15: a row or a
+// column of 15s put with XOR_PUT, clipped as putpixel clips.
+namespace {
+constexpr int GFX_W = 640, GFX_H = 400;  // the graphics plane
+const uint8_t* fifteens(int width, int height) {
+    // Wide enough for a row from -1 - GFX_W to 2 GFX_W, or such a column.
+    static uint8_t image[4 + 3 * GFX_W + 2];
+    static_assert(3 * GFX_W + 2 >= 3 * GFX_H + 2);
+    static bool filled = false;
+    if (!filled) {
+        std::memset(image + 4, 15, sizeof image - 4);
+        filled = true;
+    }
+    const uint16_t hdr[2] = {uint16_t(width - 1), uint16_t(height - 1)};
+    std::memcpy(image, hdr, 4);
+    return image;
+}
+}  // namespace
+
 int invertRow(int x1, int y, int x2) {
-    for (int x = x1; x <= x2; ++x) putpixel(x, y, 15 - int(getpixel(x, y)));
+    if (x2 < x1) return 0;
+    // Longer than the screen: only the part that can be on it matters.
+    const int64_t ax1 = std::max<int64_t>(x1, -1 - GFX_W), ax2 = std::min<int64_t>(x2, 2 * GFX_W);
+    putimage(int(ax1), y, fifteens(int(ax2 - ax1 + 1), 1), XOR_PUT);
     return 0;
 }
 
 int invertColumn(int x, int y1, int y2) {
-    for (int y = y1; y <= y2; ++y) putpixel(x, y, 15 - int(getpixel(x, y)));
+    if (y2 < y1) return 0;
+    const int64_t ay1 = std::max<int64_t>(y1, -1 - GFX_H), ay2 = std::min<int64_t>(y2, 2 * GFX_H);
+    putimage(x, int(ay1), fifteens(1, int(ay2 - ay1 + 1)), XOR_PUT);
     return 0;
 }

@@ -111,6 +111,22 @@ inline void penPlot(const Pen& p, int x, int y) {
 void bresenham(const Pen& p, int64_t x0, int64_t y0, int64_t x1, int64_t y1, uint16_t pattern) {
     const int64_t dx = x1 >= x0 ? x1 - x0 : x0 - x1;
     const int64_t dy = y1 >= y0 ? y1 - y0 : y0 - y1;
+    // A solid row or column (frames, boxes): its clipped run at once.
+    if (pattern == 0xFFFF && (dx == 0 || dy == 0)) {
+        const int64_t xa = std::max<int64_t>(std::min(x0, x1), p.clip.x0);
+        const int64_t xb = std::min<int64_t>(std::max(x0, x1), p.clip.x1);
+        const int64_t ya = std::max<int64_t>(std::min(y0, y1), p.clip.y0);
+        const int64_t yb = std::min<int64_t>(std::max(y0, y1), p.clip.y1);
+        for (int64_t y = ya; y <= yb; ++y) {
+            uint8_t* row = vm.gfx[y];
+            if (p.xorMode) {
+                for (int64_t x = xa; x <= xb; ++x) row[x] ^= p.slot;
+            } else if (xa <= xb) {
+                std::memset(row + xa, p.slot, size_t(xb - xa + 1));
+            }
+        }
+        return;
+    }
     const int sx = x1 >= x0 ? 1 : -1;
     const int sy = y1 >= y0 ? 1 : -1;
     const bool xMajor = dx >= dy;
@@ -715,6 +731,49 @@ void getimage(int left, int top, int right, int bottom, void* buf) {
     }
 }
 
+namespace {
+
+// A row of an image onto the screen, n pixels from src to dst: each byte is cut
+// to its slot (the low four bits) and combined by Op. Eight pixels a step.
+template <int Op>
+uint8_t combine(uint8_t d, uint8_t v) {
+    if constexpr (Op == XOR_PUT) return d ^ v;
+    else if constexpr (Op == OR_PUT) return d | v;
+    else if constexpr (Op == AND_PUT) return d & v;
+    else if constexpr (Op == NOT_PUT) return uint8_t(~v & 15);
+    else return v;
+}
+
+template <int Op>
+void putRow(uint8_t* dst, const uint8_t* src, int64_t n) {
+    constexpr uint64_t kSlots = 0x0F0F0F0F0F0F0F0Full;
+    int64_t q = 0;
+    for (; q + 8 <= n; q += 8) {
+        uint64_t d, v;
+        std::memcpy(&d, dst + q, 8);
+        std::memcpy(&v, src + q, 8);
+        v &= kSlots;
+        if constexpr (Op == XOR_PUT) d ^= v;
+        else if constexpr (Op == OR_PUT) d |= v;
+        else if constexpr (Op == AND_PUT) d &= v;
+        else if constexpr (Op == NOT_PUT) d = ~v & kSlots;
+        else d = v;
+        std::memcpy(dst + q, &d, 8);
+    }
+    for (; q < n; ++q) dst[q] = combine<Op>(dst[q], src[q] & 15);
+}
+
+template <int Op>
+void putRows(const Clip& c, int64_t x0, int64_t from, int64_t to, int top, int h, int w, const uint8_t* in) {
+    for (int r = 0; r < h; ++r) {
+        const int64_t ay = int64_t(top) + r + bgi.view.top;
+        if (ay < c.y0 || ay > c.y1) continue;
+        putRow<Op>(&vm.gfx[ay][x0 + from], in + size_t(r) * w + from, to - from);
+    }
+}
+
+}  // namespace
+
 void putimage(int left, int top, const void* buf, int op) {
     if (!buf) return;
     const auto* in = static_cast<const uint8_t*>(buf);
@@ -723,29 +782,16 @@ void putimage(int left, int top, const void* buf, int op) {
     in += 4;
     const int w = hdr[0] + 1, h = hdr[1] + 1;
     const Clip c = clipRect();
-    for (int r = 0; r < h; ++r) {
-        const int64_t ay = int64_t(top) + r + bgi.view.top;
-        const uint8_t* src = in + size_t(r) * w;
-        if (ay < c.y0 || ay > c.y1) continue;
-        if (op == COPY_PUT) {
-            const int64_t x0 = int64_t(left) + bgi.view.left;
-            const int64_t from = std::max<int64_t>(0, c.x0 - x0), to = std::min<int64_t>(w, c.x1 - x0 + 1);
-            uint8_t* d = &vm.gfx[ay][0];
-            for (int64_t q = from; q < to; ++q) d[x0 + q] = src[q] & 15;
-            continue;
-        }
-        for (int q = 0; q < w; ++q) {
-            const int64_t ax = int64_t(left) + q + bgi.view.left;
-            if (ax < c.x0 || ax > c.x1) continue;
-            uint8_t& d = vm.gfx[ay][ax];
-            const uint8_t s = src[q] & 15;
-            switch (op) {
-                case XOR_PUT: d ^= s; break;
-                case OR_PUT: d |= s; break;
-                case AND_PUT: d &= s; break;
-                case NOT_PUT: d = uint8_t(~s & 15); break;
-                default: d = s; break;
-            }
+    // The columns of the image that lie inside the clip, the same on every row.
+    const int64_t x0 = int64_t(left) + bgi.view.left;
+    const int64_t from = std::max<int64_t>(0, c.x0 - x0), to = std::min<int64_t>(w, c.x1 - x0 + 1);
+    if (from < to) {
+        switch (op) {
+            case XOR_PUT: putRows<XOR_PUT>(c, x0, from, to, top, h, w, in); break;
+            case OR_PUT: putRows<OR_PUT>(c, x0, from, to, top, h, w, in); break;
+            case AND_PUT: putRows<AND_PUT>(c, x0, from, to, top, h, w, in); break;
+            case NOT_PUT: putRows<NOT_PUT>(c, x0, from, to, top, h, w, in); break;
+            default: putRows<COPY_PUT>(c, x0, from, to, top, h, w, in); break;
         }
     }
     touched();

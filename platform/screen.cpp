@@ -1,5 +1,6 @@
 // The screen of the virtual PC-98: the machine record, the display start, the
 // graphics system's start and end, the glyph table and the composed picture.
+#include <bit>
 #include <cstring>
 #include <string>
 
@@ -168,21 +169,31 @@ uint32_t text_rgb(int colour) {
     return r << 16 | g << 8 | b;
 }
 
-static void drawCellGlyph(uint32_t* out, int col, int row, const uint8_t* bits, int bytesPerRow, int byteOffset,
-                          uint16_t attr) {
-    uint32_t fg = text_rgb(attr & ATTR_COLOUR_MASK);
-    bool rev = attr & ATTR_REVERSE;
-    int x0 = col * 8, y0 = row * 16;
-    for (int r = 0; r < 16; ++r) {
-        uint8_t v = bits[r * bytesPerRow + byteOffset];
-        if (r == 15 && (attr & ATTR_UNDERLINE)) v = 0xFF;
-        if (attr & ATTR_VLINE) v |= 0x80;
-        uint32_t* p = out + (y0 + r) * GFX_W + x0;
-        for (int c = 0; c < 8; ++c) {
-            bool on = (v >> (7 - c)) & 1;
-            if (on != rev) p[c] = fg;
-        }
+// The ink of a text cell: for each of its 16 pixel rows the pixels drawn in
+// its colour (bit 7 the left one), and the colour.
+struct CellInk {
+    uint8_t rows[16];
+    uint32_t colour;
+};
+
+// For each ink byte, its eight pixels as masks, two a word (the left pixel in
+// the low half, as in memory): all ones where drawn.
+struct InkMasks {
+    uint64_t m[256][4];
+    constexpr InkMasks() : m{} {
+        for (int v = 0; v < 256; ++v)
+            for (int x = 0; x < 4; ++x)
+                m[v][x] = ((v >> (7 - 2 * x)) & 1 ? 0xFFFFFFFFull : 0) | ((v >> (6 - 2 * x)) & 1 ? 0xFFFFFFFF00000000ull : 0);
     }
+};
+constexpr InkMasks kInkMasks;
+
+static void cellInk(CellInk& ink, const uint8_t* bits, int bytesPerRow, int byteOffset, uint16_t attr) {
+    ink.colour = text_rgb(attr & ATTR_COLOUR_MASK);
+    const uint8_t flip = (attr & ATTR_REVERSE) ? 0xFF : 0;  // reversed: the pixels not set
+    const uint8_t line = (attr & ATTR_VLINE) ? 0x80 : 0;    // the vertical line on the left
+    for (int r = 0; r < 16; ++r) ink.rows[r] = uint8_t((bits[r * bytesPerRow + byteOffset] | line) ^ flip);
+    if (attr & ATTR_UNDERLINE) ink.rows[15] = uint8_t(0xFF ^ flip);
 }
 
 namespace {
@@ -200,17 +211,23 @@ void compose(uint32_t* out) {
     uint32_t pal[16];
     for (int i = 0; i < 16; ++i)
         pal[i] = (uint32_t)(vm.rgb[i][0] * 17) << 16 | (uint32_t)(vm.rgb[i][1] * 17) << 8 | vm.rgb[i][2] * 17;
-    if (vm.graphicsOn) {
-        const uint8_t* g = &vm.gfx[0][0];
-        for (int i = 0; i < GFX_W * GFX_H; ++i) out[i] = pal[g[i] & 15];
-    } else {
-        std::memset(out, 0, sizeof(uint32_t) * GFX_W * GFX_H);
-    }
+    // The graphics plane shows through where no text is drawn; switched off,
+    // it shows black.
+    // Two pixels a lookup: the colours of the slot pairs, left pixel low (the
+    // picture's words are little-endian on every host).
+    static_assert(std::endian::native == std::endian::little);
+    uint64_t pairs[256];
+    for (int i = 0; i < 256; ++i)
+        pairs[i] = vm.graphicsOn ? pal[i & 15] | uint64_t(pal[i >> 4]) << 32 : 0;
+    // One pass over the picture, a text row at a time: the ink of its 80 cells
+    // first, then each pixel once, from the ink or from the graphics plane.
+    static CellInk ink[TEXT_COLS];
     uint8_t bits[32];
     for (int row = 0; row < TEXT_ROWS; ++row) {
+        std::memset(ink, 0, sizeof ink);
         for (int col = 0; col < TEXT_COLS; ++col) {
             const TextCell& c = vm.text[row][col];
-            bool rev = c.attr & ATTR_REVERSE;
+            const bool rev = c.attr & ATTR_REVERSE;
             if (c.attr & ATTR_BLINK) {
                 composedBlink = true;
                 if (blinkHidden) continue;  // the cell shows the graphics beneath
@@ -218,15 +235,36 @@ void compose(uint32_t* out) {
             if (c.part == 0) {
                 if ((c.ch == ' ' || c.ch == 0) && !rev && !(c.attr & (ATTR_UNDERLINE | ATTR_VLINE))) continue;
                 glyph_bits(c.ch, bits);
-                drawCellGlyph(out, col, row, bits, 1, 0, c.attr);
+                cellInk(ink[col], bits, 1, 0, c.attr);
             } else if (c.part == 1 && col + 1 < TEXT_COLS && vm.text[row][col + 1].part == 2) {
                 glyph_bits((unsigned)c.ch << 8 | vm.text[row][col + 1].ch, bits);
-                drawCellGlyph(out, col, row, bits, 2, 0, c.attr);
-                drawCellGlyph(out, col + 1, row, bits, 2, 1, vm.text[row][col + 1].attr);
+                cellInk(ink[col], bits, 2, 0, c.attr);
+                cellInk(ink[col + 1], bits, 2, 1, vm.text[row][col + 1].attr);
                 ++col;
             } else {
                 std::memset(bits, 0, 16);  // a half without its partner shows as a blank
-                drawCellGlyph(out, col, row, bits, 1, 0, c.attr);
+                cellInk(ink[col], bits, 1, 0, c.attr);
+            }
+        }
+        for (int r = 0; r < 16; ++r) {
+            const int y = row * 16 + r;
+            const uint8_t* g = vm.gfx[y];
+            uint32_t* p = out + size_t(y) * GFX_W;
+            for (int col = 0; col < TEXT_COLS; ++col, g += 8, p += 8) {
+                const uint8_t v = ink[col].rows[r];
+                const uint64_t fg = ink[col].colour * 0x100000001ull;
+                const uint64_t* m = kInkMasks.m[v];
+                // The cell's eight slots at once; byte 2x of h holds the pair
+                // index of pixels 2x and 2x + 1.
+                uint64_t slots;
+                std::memcpy(&slots, g, 8);
+                slots &= 0x0F0F0F0F0F0F0F0Full;
+                const uint64_t h = slots | slots >> 4;
+                for (int x = 0; x < 4; ++x) {
+                    const uint64_t two = pairs[(h >> (16 * x)) & 0xFF];
+                    const uint64_t px = two ^ ((two ^ fg) & m[x]);
+                    std::memcpy(p + 2 * x, &px, 8);
+                }
             }
         }
     }

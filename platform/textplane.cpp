@@ -277,18 +277,13 @@ static bool validArea(int l, int t, int r, int b) {
 int gettext(int left, int top, int right, int bottom, void* dest) {
     if (!validArea(left, top, right, bottom)) return 0;
     auto* out = static_cast<TextCell*>(dest);
-    for (int row = top; row <= bottom; ++row)
-        for (int col = left; col <= right; ++col) *out++ = cell(col, row);
+    const size_t w = size_t(right - left + 1);
+    for (int row = top; row <= bottom; ++row, out += w) std::memcpy(out, &cell(left, row), w * sizeof(TextCell));
     return 1;
 }
 
-int puttext(int left, int top, int right, int bottom, const void* src) {
-    if (!validArea(left, top, right, bottom)) return 0;
-    ensure_screen();
-    const auto* in = static_cast<const TextCell*>(src);
-    for (int row = top; row <= bottom; ++row)
-        for (int col = left; col <= right; ++col) cell(col, row) = *in++;
-    // Halves left alone at the edges of the area.
+// Halves left alone at the edges of an area just written are blanked.
+static void mendEdges(int left, int top, int right, int bottom) {
     for (int row = top; row <= bottom; ++row) {
         if (cell(left, row).part == 2 && (left == 1 || cell(left - 1, row).part != 1))
             cell(left, row) = TextCell{' ', 0, cell(left, row).attr};
@@ -299,6 +294,15 @@ int puttext(int left, int top, int right, int bottom, const void* src) {
         if (right < TEXT_COLS && cell(right + 1, row).part == 2 && cell(right, row).part != 1)
             cell(right + 1, row) = TextCell{' ', 0, cell(right + 1, row).attr};
     }
+}
+
+int puttext(int left, int top, int right, int bottom, const void* src) {
+    if (!validArea(left, top, right, bottom)) return 0;
+    ensure_screen();
+    const auto* in = static_cast<const TextCell*>(src);
+    const size_t w = size_t(right - left + 1);
+    for (int row = top; row <= bottom; ++row, in += w) std::memcpy(&cell(left, row), in, w * sizeof(TextCell));
+    mendEdges(left, top, right, bottom);
     touched();
     return 1;
 }
@@ -307,9 +311,17 @@ int movetext(int left, int top, int right, int bottom, int destleft, int desttop
     int w = right - left + 1, h = bottom - top + 1;
     if (!validArea(left, top, right, bottom) || !validArea(destleft, desttop, destleft + w - 1, desttop + h - 1))
         return 0;
-    std::vector<TextCell> buf(w * h);
-    gettext(left, top, right, bottom, buf.data());
-    return puttext(destleft, desttop, destleft + w - 1, desttop + h - 1, buf.data());
+    ensure_screen();
+    // Row by row in the order that reads every source row before it is written
+    // over, as a copy through a buffer would.
+    const size_t bytes = size_t(w) * sizeof(TextCell);
+    if (desttop <= top)
+        for (int r = 0; r < h; ++r) std::memmove(&cell(destleft, desttop + r), &cell(left, top + r), bytes);
+    else
+        for (int r = h - 1; r >= 0; --r) std::memmove(&cell(destleft, desttop + r), &cell(left, top + r), bytes);
+    mendEdges(destleft, desttop, destleft + w - 1, desttop + h - 1);
+    touched();
+    return 1;
 }
 
 void gettextinfo(text_info* r) {

@@ -83,19 +83,23 @@ void wrapBefore(const char* ch, int n, TextWindow& window) {
     setText(line, indent + carry);
 }
 
-void placeCharacter(const StreamItem& item, TextWindow& window) {
+void placeCharacter(uint8_t first, uint8_t second, int n, TextWindow& window) {
     LayoutState& s = layoutState;
     LayoutLine& line = s.line;
-    char ch[3] = {char(item.bytes[0]), item.length == 2 ? char(item.bytes[1]) : '\0', '\0'};
-    const int n = item.length;
+    const int len = line.length;
     // A line that holds nothing but its indent takes any character, so that a
     // margin wider than the window cannot make empty lines; the line buffer's
-    // own limit holds in every case.
-    const bool onlyIndent = line.length <= s.lineStart;
-    if ((!onlyIndent && placeChar(line.length, ch, n, s.width, s.margin) == Placement::Break) ||
-        line.length + n > s.capacity)
-        wrapBefore(ch, n, window);
-    std::memcpy(line.text + line.length, ch, size_t(n));
+    // own limit holds in every case. Mostly the character fits before the
+    // margin and simply goes on the line.
+    const bool onlyIndent = len <= s.lineStart;
+    if (!((onlyIndent || len + n <= s.width - 1 - s.margin) && len + n <= s.capacity)) {
+        const char ch[3] = {char(first), n == 2 ? char(second) : '\0', '\0'};
+        if ((!onlyIndent && placeChar(line.length, ch, n, s.width, s.margin) == Placement::Break) ||
+            line.length + n > s.capacity)
+            wrapBefore(ch, n, window);
+    }
+    line.text[line.length] = char(first);
+    if (n == 2) line.text[line.length + 1] = char(second);
     setText(line, line.length + n);
 }
 
@@ -212,7 +216,25 @@ void layoutText(int32_t block, TextWindow& window) {
     runIdleHook();
 
     StreamItem item;
-    while (nextStreamItem(stream, item)) {
+    for (;;) {
+        // Characters wholly inside the current block, straight from it.
+        if (!stream.ended && stream.pos + 2 <= stream.size) {
+            const uint8_t b = stream.part[stream.pos];
+            if (b > kControl) {
+                if (!isLead(b)) {
+                    ++stream.pos;
+                    placeCharacter(b, 0, 1, window);
+                    continue;
+                }
+                const uint8_t t = stream.part[stream.pos + 1];
+                if (t > kControl) {
+                    stream.pos += 2;
+                    placeCharacter(b, t, 2, window);
+                    continue;
+                }
+            }
+        }
+        if (!nextStreamItem(stream, item)) break;
         switch (item.kind) {
         case StreamItemKind::LineEnd:
             emitLine(s.line.length, true, window);
@@ -220,7 +242,7 @@ void layoutText(int32_t block, TextWindow& window) {
             s.reference = NO_REFERENCE;
             recordAttr(0, s.attr);
             break;
-        case StreamItemKind::Character: placeCharacter(item, window); break;
+        case StreamItemKind::Character: placeCharacter(item.bytes[0], item.bytes[1], item.length, window); break;
         case StreamItemKind::Control: applyControl(item, window); break;
         }
     }

@@ -38,9 +38,23 @@ struct BlockHeader {
     endProgram(1);
 }
 
+// Blocks given back are kept for the next window of the same size (a window
+// opened again takes the same strips), so that the save buffers are not
+// allocated, faulted in and given to the system again each time. The limit
+// counts the blocks in use only.
+constexpr int kKeptBlocks = 32;
+BlockHeader* keptBlocks[kKeptBlocks] = {};
+
 void* takeBlock(size_t size) {
     if (size > memoryLimit - memoryInUse) outOfMemory();
-    auto* h = static_cast<BlockHeader*>(std::malloc(sizeof(BlockHeader) + size));
+    BlockHeader* h = nullptr;
+    for (BlockHeader*& k : keptBlocks)
+        if (k && k->size == size) {
+            h = k;
+            k = nullptr;
+            break;
+        }
+    if (!h) h = static_cast<BlockHeader*>(std::malloc(sizeof(BlockHeader) + size));
     if (!h) outOfMemory();
     h->size = size;
     memoryInUse += size;
@@ -52,8 +66,16 @@ void giveBlock(T*& block) {
     if (!block) return;
     BlockHeader* h = reinterpret_cast<BlockHeader*>(block) - 1;
     memoryInUse -= h->size;
-    std::free(h);
     block = nullptr;
+    for (BlockHeader*& k : keptBlocks)
+        if (!k) {
+            k = h;
+            return;
+        }
+    // Full: the oldest kept block makes room.
+    std::free(keptBlocks[0]);
+    std::memmove(keptBlocks, keptBlocks + 1, sizeof keptBlocks - sizeof keptBlocks[0]);
+    keptBlocks[kKeptBlocks - 1] = h;
 }
 
 // --------------------------------------------------------------- geometry

@@ -8,9 +8,11 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <fcntl.h>
 #include <unistd.h>
 #include <vector>
 
+#include "bench/support/ratio.h"
 #include "content/keyindex.h"
 #include "tools/source.h"
 #include "tools/writer.h"
@@ -88,6 +90,40 @@ void BM_IndexSearch100k(benchmark::State& state) {
 }
 BENCHMARK(BM_IndexSearch100k)->Repetitions(5)->DisplayAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 
+// Its floor: as many preads of one node of the index (at nodes spread over the
+// file) as a search reads on average, written the obvious way.
+void BM_IndexSearchFloor(benchmark::State& state) {
+    const Index100k& x = index100k();
+    uint64_t reads = 0;
+    for (size_t i = 0; i < 2000; ++i) {
+        uint8_t key[4];
+        packKey32(x.keys[i], key);
+        const uint64_t before = keyIndex.nodeReads;
+        indexOp('S', key, 0, 0);
+        reads += keyIndex.nodeReads - before;
+    }
+    const double perSearch = double(reads) / 2000.0;
+    const int fd = ::open((scratchDir() + "/k100000.idx").c_str(), O_RDONLY);
+    const int node = indexNodeSize(4);
+    const int64_t nodes = (lseek(fd, 0, SEEK_END) - kStartRecordSize) / node;
+    std::vector<uint8_t> buffer(static_cast<size_t>(node));
+    double budget = 0;
+    int64_t n = 0;
+    for (auto _ : state) {
+        for (budget += perSearch; budget >= 1; budget -= 1) {
+            n = (n + 7919) % nodes;
+            if (pread(fd, buffer.data(), buffer.size(), kStartRecordSize + n * node) != ssize_t(buffer.size())) {
+                state.SkipWithError("short read");
+                break;
+            }
+        }
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    state.counters["nodeReads/search"] = perSearch;
+    ::close(fd);
+}
+BENCHMARK(BM_IndexSearchFloor)->Repetitions(5)->DisplayAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+
 // A course of 125 questions: question, choices, explanation and five comments
 // each, some 1 000 texts of a few hundred characters with markup. The table of
 // contents and the examination list name 36 questions each, all that a list
@@ -147,4 +183,6 @@ BENCHMARK(BM_Build1000Texts)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return runBenchmarksWithRatios(argc, argv, {{"index_search_100k", "BM_IndexSearch100k", "BM_IndexSearchFloor"}});
+}

@@ -2,13 +2,17 @@
 // one-line scroll of a full-height window, and the memory a window takes for a
 // short and a very long text.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <malloc.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "bench/support/ratio.h"
 #include "content/keyindex.h"
 #include "content/textdb.h"
 #include "platform/machine.h"
@@ -122,6 +126,45 @@ void BM_Layout100Blocks(benchmark::State& state) {
 }
 BENCHMARK(BM_Layout100Blocks)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
+// Its floor: the text's 100 blocks in one read, one pass over their bytes (the
+// descrambling), and the laid-out lines written to a work file in one write.
+void BM_Layout100BlocksFloor(benchmark::State& state) {
+    freshMachine();
+    Course course;
+    std::string error;
+    const std::string text = explanation(100);
+    if (!course.open({{100, text}}, error)) {
+        state.SkipWithError("no course");
+        return;
+    }
+    TextWindow w = explanationWindow();
+    openTextWindow("txtut", w);
+    loadText(100, w);
+    const size_t workBytes = size_t(w.lastLine + 1) * size_t(w.recordBytes);
+    closeTextWindow("txtut", w);
+    const int db = ::open((course.dir + "/k38text.dat").c_str(), O_RDONLY);
+    char work[] = "/tmp/text-bench-work-XXXXXX";
+    const int out = mkstemp(work);
+    std::vector<uint8_t> blocks(100 * kTextBlockSize), lines(workBytes);
+    for (auto _ : state) {
+        if (pread(db, blocks.data(), blocks.size(), kTcHeaderSize) != ssize_t(blocks.size())) {
+            state.SkipWithError("short read");
+            break;
+        }
+        uint8_t sum = 0;
+        for (uint8_t& b : blocks) sum = uint8_t(sum + (b = uint8_t(b - 37)));
+        lines[0] = sum;
+        if (pwrite(out, lines.data(), lines.size(), 0) != ssize_t(lines.size())) {
+            state.SkipWithError("short write");
+            break;
+        }
+    }
+    ::close(db);
+    ::close(out);
+    ::unlink(work);
+}
+BENCHMARK(BM_Layout100BlocksFloor)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
 // A full-height window (25 rows of 80 columns, 50 slots) scrolled one line
 // at a time through a long text; the refills from the work file are part of it.
 void BM_ScrollOneLineFullHeight(benchmark::State& state) {
@@ -155,6 +198,28 @@ void BM_ScrollOneLineFullHeight(benchmark::State& state) {
     closeTextWindow("txtut", w);
 }
 BENCHMARK(BM_ScrollOneLineFullHeight)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
+// Its floor: the text plane moved up a row (one memmove of the window's rows)
+// and one line's record read from a work file.
+void BM_ScrollOneLineFloor(benchmark::State& state) {
+    freshMachine();
+    char work[] = "/tmp/text-bench-work-XXXXXX";
+    const int fd = mkstemp(work);
+    std::vector<uint8_t> record(256, 7), file(256 * 4000, 7);
+    if (pwrite(fd, file.data(), file.size(), 0) != ssize_t(file.size())) state.SkipWithError("short write");
+    int64_t line = 0;
+    for (auto _ : state) {
+        std::memmove(&pc98::vm.text[0][0], &pc98::vm.text[1][0], sizeof(pc98::TextCell) * pc98::TEXT_COLS * 24);
+        if (pread(fd, record.data(), record.size(), (line++ % 4000) * 256) != ssize_t(record.size())) {
+            state.SkipWithError("short read");
+            break;
+        }
+        benchmark::DoNotOptimize(pc98::vm.text[0][0]);
+    }
+    ::close(fd);
+    ::unlink(work);
+}
+BENCHMARK(BM_ScrollOneLineFloor)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
 size_t heapInUse() { return mallinfo2().uordblks; }
 
@@ -194,4 +259,8 @@ BENCHMARK(BM_WindowMemory)->Arg(50)->Arg(50000)->Unit(benchmark::kMillisecond)->
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return runBenchmarksWithRatios(argc, argv,
+                                   {{"layout_100_blocks", "BM_Layout100Blocks", "BM_Layout100BlocksFloor"},
+                                    {"scroll_one_line", "BM_ScrollOneLineFullHeight", "BM_ScrollOneLineFloor"}});
+}

@@ -3,6 +3,10 @@
 // outline of the whole screen, which must be drawn between two mouse polls.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
+
+#include "bench/support/ratio.h"
+
 #include "graphics/graphics.h"
 #include "platform/machine.h"
 #include "ui/input.h"
@@ -31,6 +35,26 @@ void BM_OpenCloseFullScreenFramed(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenCloseFullScreenFramed)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
+// Its floor: both planes saved, the window's area filled, both put back, each
+// with one plain copy or fill into buffers that are kept.
+void BM_OpenCloseFloor(benchmark::State& state) {
+    freshScreen();
+    static uint8_t gfx[pc98::GFX_H][pc98::GFX_W];
+    static pc98::TextCell text[pc98::TEXT_ROWS][pc98::TEXT_COLS];
+    for (auto _ : state) {
+        std::memcpy(gfx, pc98::vm.gfx, sizeof gfx);
+        std::memcpy(text, pc98::vm.text, sizeof text);
+        std::memset(pc98::vm.gfx, 0, sizeof pc98::vm.gfx);
+        for (auto& row : pc98::vm.text)
+            for (auto& c : row) c = pc98::TextCell{};
+        benchmark::DoNotOptimize(pc98::vm.gfx[200][320]);
+        std::memcpy(pc98::vm.gfx, gfx, sizeof gfx);
+        std::memcpy(pc98::vm.text, text, sizeof text);
+        benchmark::DoNotOptimize(pc98::vm.gfx[200][320]);
+    }
+}
+BENCHMARK(BM_OpenCloseFloor)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
 // The lowest of three windows closed: the two above are lifted and laid back.
 void BM_CloseUnderTwoOthers(benchmark::State& state) {
     freshScreen();
@@ -53,6 +77,22 @@ void BM_InvertFrameFullScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_InvertFrameFullScreen)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
+// Its floor: the 2 076 pixels of the frame complemented, written the obvious way.
+void BM_InvertFrameFloor(benchmark::State& state) {
+    freshScreen();
+    for (auto _ : state) {
+        auto& g = pc98::vm.gfx;
+        for (int x = 0; x < pc98::GFX_W; ++x) g[0][x] ^= 15, g[pc98::GFX_H - 1][x] ^= 15;
+        for (int y = 1; y < pc98::GFX_H - 1; ++y) g[y][0] ^= 15, g[y][pc98::GFX_W - 1] ^= 15;
+        benchmark::DoNotOptimize(pc98::vm.gfx[0][0]);
+    }
+}
+BENCHMARK(BM_InvertFrameFloor)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return runBenchmarksWithRatios(argc, argv,
+                                   {{"window_open_close", "BM_OpenCloseFullScreenFramed", "BM_OpenCloseFloor"},
+                                    {"invert_frame", "BM_InvertFrameFullScreen", "BM_InvertFrameFloor"}});
+}

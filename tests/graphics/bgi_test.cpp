@@ -2,7 +2,10 @@
 // images, viewports and the palette.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <random>
 #include <vector>
 
 #include "platform/machine.h"
@@ -693,6 +696,83 @@ TEST_F(Bgi, ImagesFollowTheViewportAndClip) {
     putimage(0, 0, img.data(), COPY_PUT);
     EXPECT_EQ(vm.gfx[9][9], before.gfx[109][109]);
     EXPECT_EQ(vm.gfx[10][10], 0);
+}
+
+// Every operation on images of odd widths, bytes above a slot among them, put
+// partly off the screen and into clipping viewports, against the pixel-by-pixel
+// rule: each byte cut to its slot, combined, only inside the clip.
+TEST_F(Bgi, ImagesCombineEveryPixelInsideTheClipByTheirOperation) {
+    std::mt19937 rng(98);
+    for (int round = 0; round < 200; ++round) {
+        gfxtest::noiseScreen();
+        const Snapshot before;
+        const int w = 1 + int(rng() % 45), h = 1 + int(rng() % 5);
+        std::vector<uint8_t> img(4 + size_t(w) * h);
+        const uint16_t hdr[2] = {uint16_t(w - 1), uint16_t(h - 1)};
+        std::memcpy(img.data(), hdr, 4);
+        for (size_t i = 4; i < img.size(); ++i) img[i] = uint8_t(rng());
+        const int vl = int(rng() % 600), vt = int(rng() % 380);
+        const int vr = vl + int(rng() % (640 - vl)), vb = vt + int(rng() % (400 - vt));
+        const int clip = int(rng() % 2);
+        setviewport(vl, vt, vr, vb, clip);
+        const int x = int(rng() % 700) - 30 - vl, y = int(rng() % 420) - 10 - vt;
+        const int op = int(rng() % 5);
+        putimage(x, y, img.data(), op);
+        for (int py = 0; py < GFX_H; ++py)
+            for (int px = 0; px < GFX_W; ++px) {
+                const int ix = px - vl - x, iy = py - vt - y;
+                const bool inClip = !clip || (px >= vl && px <= vr && py >= vt && py <= vb);
+                uint8_t want = before.gfx[py][px];
+                if (ix >= 0 && ix < w && iy >= 0 && iy < h && inClip) {
+                    const uint8_t v = img[4 + size_t(iy) * w + ix] & 15;
+                    switch (op) {
+                        case XOR_PUT: want ^= v; break;
+                        case OR_PUT: want |= v; break;
+                        case AND_PUT: want &= v; break;
+                        case NOT_PUT: want = uint8_t(~v & 15); break;
+                        default: want = v; break;
+                    }
+                }
+                ASSERT_EQ(vm.gfx[py][px], want) << "round " << round << " op " << op << " at " << px << "," << py;
+            }
+        bgi_reset();
+    }
+}
+
+// Solid rows and columns, also thick and in XOR mode, cut by the viewport: the
+// pixels between the ends inside the clip.
+TEST_F(Bgi, SolidRowsAndColumnsCoverTheirRunInsideTheClip) {
+    struct Case {
+        int x1, y1, x2, y2, thickness, mode;
+    };
+    const Case cases[] = {{-50, 5, 700, 5, NORM_WIDTH, COPY_PUT}, {30, 9, 10, 9, NORM_WIDTH, XOR_PUT},
+                          {12, -20, 12, 500, NORM_WIDTH, COPY_PUT}, {40, 30, 40, 3, THICK_WIDTH, XOR_PUT},
+                          {5, 18, 60, 18, THICK_WIDTH, COPY_PUT}, {7, 7, 7, 7, NORM_WIDTH, XOR_PUT}};
+    for (const Case& c : cases) {
+        gfxtest::noiseScreen();
+        const Snapshot before;
+        setviewport(4, 4, 50, 25, 1);
+        setcolor(9);
+        setlinestyle(SOLID_LINE, 0xFFFF, c.thickness);
+        setwritemode(c.mode);
+        line(c.x1, c.y1, c.x2, c.y2);
+        for (int py = 0; py < GFX_H; ++py)
+            for (int px = 0; px < GFX_W; ++px) {
+                const int lx = px - 4, ly = py - 4;
+                bool on = false;
+                for (int d = c.thickness == THICK_WIDTH ? -1 : 0; d <= (c.thickness == THICK_WIDTH ? 1 : 0); ++d) {
+                    const bool row = c.y1 == c.y2 && c.x1 != c.x2;
+                    const int ax = row ? lx : lx - d, ay = row ? ly - d : ly;
+                    on = on || (ax >= std::min(c.x1, c.x2) && ax <= std::max(c.x1, c.x2) &&
+                                ay >= std::min(c.y1, c.y2) && ay <= std::max(c.y1, c.y2));
+                }
+                on = on && px >= 4 && px <= 50 && py >= 4 && py <= 25;
+                const uint8_t want = on ? (c.mode == XOR_PUT ? before.gfx[py][px] ^ 9 : 9) : before.gfx[py][px];
+                ASSERT_EQ(vm.gfx[py][px], want) << c.x1 << "," << c.y1 << "-" << c.x2 << "," << c.y2 << " at " << px
+                                                << "," << py;
+            }
+        bgi_reset();
+    }
 }
 
 // -------------------------------------------------------------- palette

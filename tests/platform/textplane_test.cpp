@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <random>
 #include <vector>
 
 #include "platform/headless.h"
@@ -190,4 +192,77 @@ TEST_F(TextPlane, BlinkingCellsShowHalfTheTime) {
     cputs("\x96\x40");
     compose(pic.data());
     EXPECT_FALSE(blink_due(t0 + 10 * BLINK_MS));
+}
+
+// The picture equals the graphics plane through the palette with each text cell
+// painted over it pixel by pixel, as the plain two-pass composition does it: over
+// random planes with every attribute, double-byte pairs and halves without their
+// partner, with the graphics on and off.
+TEST_F(TextPlane, ComposedPictureIsThePalettedPlaneWithEachCellPaintedOverIt) {
+    std::mt19937 rng(1998);
+    const uint16_t attrs[] = {0, ATTR_REVERSE, ATTR_UNDERLINE, ATTR_VLINE, ATTR_REVERSE | ATTR_UNDERLINE,
+                              ATTR_REVERSE | ATTR_VLINE, ATTR_UNDERLINE | ATTR_VLINE};
+    const uint8_t leads[] = {0x8C, 0x96, 0x82, 0x88};
+    std::vector<uint32_t> pic(GFX_W * GFX_H), want(GFX_W * GFX_H);
+    for (int round = 0; round < 6; ++round) {
+        vm.graphicsOn = round != 5;
+        for (int i = 0; i < 16; ++i)
+            for (int k = 0; k < 3; ++k) vm.rgb[i][k] = uint8_t(rng() % 16);
+        for (auto& row : vm.gfx)
+            for (auto& p : row) p = uint8_t(rng() % (round == 4 ? 256 : 16));  // round 4: bytes above a slot
+        for (int r = 0; r < TEXT_ROWS; ++r)
+            for (int c = 0; c < TEXT_COLS; ++c) {
+                TextCell& t = vm.text[r][c];
+                const uint16_t attr = uint16_t((rng() % 8) | attrs[rng() % 7]);
+                const int kind = int(rng() % 6);
+                if (kind == 0 && c + 1 < TEXT_COLS) {  // a double-byte pair
+                    t = {uint8_t(leads[rng() % 4]), 1, attr};
+                    vm.text[r][c + 1] = {uint8_t(0x40 + rng() % 0xBC), 2, uint16_t((rng() % 8) | attrs[rng() % 7])};
+                    ++c;
+                } else if (kind == 1) {  // a half without its partner
+                    t = {uint8_t(0x9B), uint8_t(1 + rng() % 2), attr};
+                } else if (kind == 2) {
+                    t = {' ', 0, attr};
+                } else {
+                    t = {uint8_t(0x21 + rng() % 0x5E), 0, attr};
+                }
+            }
+        uint32_t pal[16];
+        for (int i = 0; i < 16; ++i)
+            pal[i] = uint32_t(vm.rgb[i][0] * 17) << 16 | uint32_t(vm.rgb[i][1] * 17) << 8 | vm.rgb[i][2] * 17;
+        for (int i = 0; i < GFX_W * GFX_H; ++i) want[i] = vm.graphicsOn ? pal[(&vm.gfx[0][0])[i] & 15] : 0;
+        auto paint = [&](int col, int row, const uint8_t* bits, int perRow, int offset, uint16_t attr) {
+            for (int r = 0; r < 16; ++r) {
+                uint8_t v = bits[r * perRow + offset];
+                if (r == 15 && (attr & ATTR_UNDERLINE)) v = 0xFF;
+                if (attr & ATTR_VLINE) v |= 0x80;
+                for (int x = 0; x < 8; ++x)
+                    if (((v >> (7 - x)) & 1) != ((attr & ATTR_REVERSE) != 0))
+                        want[(row * 16 + r) * GFX_W + col * 8 + x] = text_rgb(attr & ATTR_COLOUR_MASK);
+            }
+        };
+        uint8_t bits[32];
+        for (int r = 0; r < TEXT_ROWS; ++r)
+            for (int c = 0; c < TEXT_COLS; ++c) {
+                const TextCell& t = vm.text[r][c];
+                if (t.part == 0) {
+                    if ((t.ch == ' ' || t.ch == 0) && !(t.attr & (ATTR_REVERSE | ATTR_UNDERLINE | ATTR_VLINE))) continue;
+                    glyph_bits(t.ch, bits);
+                    paint(c, r, bits, 1, 0, t.attr);
+                } else if (t.part == 1 && c + 1 < TEXT_COLS && vm.text[r][c + 1].part == 2) {
+                    glyph_bits(unsigned(t.ch) << 8 | vm.text[r][c + 1].ch, bits);
+                    paint(c, r, bits, 2, 0, t.attr);
+                    paint(c + 1, r, bits, 2, 1, vm.text[r][c + 1].attr);
+                    ++c;
+                } else {
+                    std::memset(bits, 0, 16);
+                    paint(c, r, bits, 1, 0, t.attr);
+                }
+            }
+        vm.cursorOn = false;
+        compose(pic.data());
+        int differ = 0;
+        for (int i = 0; i < GFX_W * GFX_H; ++i) differ += pic[i] != want[i];
+        EXPECT_EQ(differ, 0) << "round " << round;
+    }
 }
