@@ -70,8 +70,19 @@ void readBlock(int32_t n, uint8_t* buffer, int textOffset, const char* seekFailu
     const int32_t offset = blockOffset(n);
     if (textDatabase.file < 0 || offset < 0) contentFatal(seekFailure);
     if (!fetchBlock(offset, buffer)) contentFatal(readFailure);
+    // Every text byte less the scramble offset, eight bytes a step (a byte-wise
+    // subtraction: no borrow passes from one byte to the next).
     const uint8_t s = textDatabase.header.scrambleOffset;
-    for (int i = textOffset; i < kTextBlockSize; ++i) buffer[i] = static_cast<uint8_t>(buffer[i] - s);
+    constexpr uint64_t kHigh = 0x8080808080808080ull;
+    const uint64_t y = 0x0101010101010101ull * s;
+    int i = textOffset;
+    for (; i + 8 <= kTextBlockSize; i += 8) {
+        uint64_t x;
+        std::memcpy(&x, buffer + i, 8);
+        x = ((x | kHigh) - (y & ~kHigh)) ^ ((x ^ ~y) & kHigh);
+        std::memcpy(buffer + i, &x, 8);
+    }
+    for (; i < kTextBlockSize; ++i) buffer[i] = static_cast<uint8_t>(buffer[i] - s);
 }
 
 }  // namespace

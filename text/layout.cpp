@@ -59,7 +59,7 @@ void startLine(int start) {
 
 // The character that does not fit: the line ends before it (and before the
 // bytes that breakCarry sends along) and a continuation line takes them.
-void wrapBefore(const char* ch, int n, TextWindow& window) {
+[[gnu::noinline]] void wrapBefore(const char* ch, int n, TextWindow& window) {
     LayoutState& s = layoutState;
     LayoutLine& line = s.line;
     // The indent of a continuation line is no character of the text: the break
@@ -83,7 +83,7 @@ void wrapBefore(const char* ch, int n, TextWindow& window) {
     setText(line, indent + carry);
 }
 
-void placeCharacter(uint8_t first, uint8_t second, int n, TextWindow& window) {
+[[gnu::always_inline]] inline void placeCharacter(uint8_t first, uint8_t second, int n, TextWindow& window) {
     LayoutState& s = layoutState;
     LayoutLine& line = s.line;
     const int len = line.length;
