@@ -4,11 +4,11 @@
 // for each question, snapping every screen and every page of a scrolled text;
 // then writes the pictures and a contact sheet, index.html, that sets each
 // question's pictures beside its title, its key, its text and the warnings of
-// `coursetool check` about it.
+// `coursetool check` about it; the pictures of a question that does not fit
+// its window are framed in red on the sheet.
 #include "tools/preview.h"
 
 #include <fcntl.h>
-#include <png.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -158,27 +158,6 @@ std::set<int64_t> numbersIn(const std::string& s) {
         }
     }
     return out;
-}
-
-// Paints a red frame, four pixels wide, round a picture: a question that does
-// not fit its window is marked on its own picture.
-bool markPicture(const std::string& path) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-    image.format = PNG_FORMAT_RGB;
-    std::vector<png_byte> pixels(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return false;
-    const int w = static_cast<int>(image.width), h = static_cast<int>(image.height);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            if (x < 4 || y < 4 || x >= w - 4 || y >= h - 4) {
-                png_byte* p = &pixels[(static_cast<size_t>(y) * w + x) * 3];
-                p[0] = 255, p[1] = 0, p[2] = 0;
-            }
-    const std::string tmp = path + ".tmp";
-    if (!png_image_write_to_file(&image, tmp.c_str(), 0, pixels.data(), 0, nullptr)) return false;
-    return ::rename(tmp.c_str(), path.c_str()) == 0;
 }
 
 // The courseware: the option, else beside coursetool (installed), else in the
@@ -453,7 +432,8 @@ void writeShots(std::ostream& o, const std::vector<Shot>& shots, bool marked, co
     for (const Shot& s : shots) {
         for (size_t p = 0; p < s.files.size(); ++p) {
             o << "<figure" << (marked ? " class=\"unfit\"" : "") << "><a href=\"" << s.files[p] << "\"><img src=\""
-              << s.files[p] << "\" width=\"320\" height=\"200\" alt=\"" << htmlEscape(s.caption) << "\"></a>"
+              << s.files[p] << "\" width=\"320\" height=\"200\" alt=\"" << htmlEscape(s.caption) << "\">"
+              << (marked ? "<span class=\"mark\">画面に収まらない</span>" : "") << "</a>"
               << "<figcaption>" << htmlEscape(s.caption);
             if (s.files.size() > 1) o << "（" << p + 1 << "/" << s.files.size() << "）";
             o << "</figcaption><pre>" << htmlEscape(base.empty() ? s.texts[p] : changedLines(s.texts[p], base))
@@ -468,7 +448,10 @@ const char* const kStyle =
     "section>h2,section>p,section>ul{flex-basis:100%}"
     "h2{margin:.2em 0}.meta{color:#333}.warn{color:#a00}"
     "figure{display:inline-flex;gap:.5em;margin:.4em;vertical-align:top;border:1px solid #ddd;padding:.3em}"
-    "figure.unfit img{outline:3px solid #d00}"
+    "figure a{position:relative;display:inline-block;line-height:0}"
+    "figure.unfit img{outline:4px solid #e00;outline-offset:-4px}"
+    "figure.unfit .mark{position:absolute;right:6px;bottom:6px;background:#e00;color:#fff;font-size:12px;"
+    "line-height:1.4;padding:1px 4px}"
     "figcaption{writing-mode:horizontal-tb;font-size:.8em;width:7em}"
     "pre{font-size:9px;line-height:1.1;margin:0;max-width:40em;overflow:hidden}"
     "nav a{margin-right:.6em}";
@@ -669,13 +652,6 @@ bool writePreview(const PreviewOptions& options, std::string& error, std::string
     for (fs::directory_iterator it(out / "img", ec), end; !ec && it != end; it.increment(ec))
         if (it->path().extension() == ".png") fs::remove(it->path(), ec);
     for (size_t i = 0; i < runs.size(); ++i) collectShots(runs[i], fs::path(work) / std::to_string(i) / "snaps", out / "img");
-    for (const Question& q : shown)
-        if (!q.fit.empty())
-            for (const Shot& s : runs[q.run].shots)
-                if (s.name.ends_with("-question") || s.name.ends_with("-review"))
-                    for (const std::string& f : s.files)
-                        if (!markPicture((out / f).string())) notes += "warning: cannot mark " + f + "\n";
-
     int pictures = 0;
     for (const Run& r : runs) {
         for (const Shot& s : r.shots) pictures += static_cast<int>(s.files.size());
@@ -689,6 +665,6 @@ bool writePreview(const PreviewOptions& options, std::string& error, std::string
     for (const Question& q : shown) unfit += !q.fit.empty();
     notes += "coursetool: " + std::to_string(pictures) + " pictures of " + std::to_string(shown.size()) +
              " questions in " + (out / "index.html").string() +
-             (unfit ? "; " + std::to_string(unfit) + " question(s) do not fit their window (marked red)" : "") + "\n";
+             (unfit ? "; " + std::to_string(unfit) + " question(s) do not fit their window (framed in red)" : "") + "\n";
     return true;
 }

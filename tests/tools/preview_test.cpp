@@ -1,10 +1,8 @@
 // `coursetool preview`: the sample course, from its source and from its built
 // files, gives a picture of every screen an author proofreads and a contact
-// sheet that names each question; a question that does not fit its window is
-// framed in red on its picture and named on the sheet; a course with errors
+// sheet that names each question; a question that does not fit its window has
+// its pictures framed in red on the sheet and is named there; a course with errors
 // previews nothing and leaves no OUT behind.
-#include <png.h>
-
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -34,21 +32,6 @@ std::set<std::string> pictures(const std::string& out) {
     std::set<std::string> names;
     for (const auto& e : fs::directory_iterator(out + "/img")) names.insert(e.path().filename().string());
     return names;
-}
-
-struct Pixel {
-    int r, g, b;
-};
-Pixel pixelAt(const std::string& png, int x, int y) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, png.c_str())) return {-1, -1, -1};
-    image.format = PNG_FORMAT_RGB;
-    std::vector<png_byte> px(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, px.data(), 0, nullptr) || image.width != 640 || image.height != 400)
-        return {-1, -1, -1};
-    const png_byte* p = &px[(static_cast<size_t>(y) * 640 + x) * 3];
-    return {p[0], p[1], p[2]};
 }
 
 CourseSource sampleSource() {
@@ -104,7 +87,11 @@ TEST(CoursetoolPreview, EveryScreenOfTheSampleCourseFromSourceAndFromItsBuiltFil
         }
         for (const std::string& w : want) EXPECT_TRUE(have.count(w)) << w;
         EXPECT_GT(longExplanations, 0) << "explanations longer than a page show every page";
-        EXPECT_EQ(pixelAt(d.file("out/img/q100-question-1.png"), 0, 0).r >= 0, true) << "a 640 x 400 picture";
+        // Pictures are PNG files of the screen, 640 x 400.
+        const std::string png = readAll(d.file("out/img/q100-question-1.png"));
+        ASSERT_GE(png.size(), 24u);
+        EXPECT_EQ(png.substr(1, 3), "PNG");
+        EXPECT_EQ(png.substr(16, 8), std::string("\0\0\x02\x80\0\0\x01\x90", 8));
         if (first.empty())
             first = have;
         else
@@ -131,13 +118,12 @@ TEST(CoursetoolPreview, FramesAQuestionThatDoesNotFitAndRefusesACourseWithErrors
     ASSERT_NE(q100, std::string::npos);
     EXPECT_NE(sheet.substr(q110, sheet.find("</section>", q110) - q110).find("画面に収まらない"), std::string::npos);
     EXPECT_EQ(sheet.substr(q100, sheet.find("</section>", q100) - q100).find("画面に収まらない"), std::string::npos);
-    // The frame is on the picture itself: the right edge of the screen is red
-    // there, and the screen's own colour beside a question that fits.
-    const Pixel framed = pixelAt(d.file("out/img/q110-question-1.png"), 638, 200);
-    const Pixel plain = pixelAt(d.file("out/img/q100-question-1.png"), 638, 200);
-    EXPECT_TRUE(framed.r == 255 && framed.g == 0 && framed.b == 0) << framed.r << "," << framed.g << "," << framed.b;
-    EXPECT_TRUE(plain.r >= 0 && !(plain.r == 255 && plain.g == 0 && plain.b == 0))
-        << plain.r << "," << plain.g << "," << plain.b;
+    // Its pictures, and only its, are framed and labelled on the sheet.
+    const std::string unfit = sheet.substr(q110, sheet.find("</section>", q110) - q110);
+    const std::string fits = sheet.substr(q100, sheet.find("</section>", q100) - q100);
+    EXPECT_NE(unfit.find("<figure class=\"unfit\"><a href=\"img/q110-question-1.png\">"), std::string::npos);
+    EXPECT_NE(unfit.find("<span class=\"mark\">画面に収まらない</span>"), std::string::npos);
+    EXPECT_EQ(fits.find("class=\"unfit\""), std::string::npos);
     // The scrolled-on pages of the long choices are there too.
     EXPECT_TRUE(pictures(d.file("out")).count("q110-question-2.png"));
 
