@@ -207,6 +207,31 @@ TEST_F(SampleCourse, FixedTextsFitTheirWindows) {
     }
 }
 
+// The preface and the examination's instructions, laid out in their 50-column
+// windows, never cut a number from its digits or from its unit at a line end
+// ("３" at the end of a line and "０分" at the start of the next).
+TEST_F(SampleCourse, FixedTextsKeepNumbersAndTheirUnitsOnOneLine) {
+    const std::string digits = "０１２３４５６７８９";
+    const auto isDigit = [&](const std::string& s, size_t at) {
+        return at + 3 <= s.size() && digits.find(s.substr(at, 3)) != std::string::npos && digits.find(s.substr(at, 3)) % 3 == 0;
+    };
+    for (int32_t key : {50020, 50010}) {
+        bool found = false;
+        const auto l = layOut(key, 50, 0, &found);
+        ASSERT_TRUE(found) << key;
+        for (size_t i = 0; i + 1 < l.size(); ++i) {
+            const std::string& end = l[i].text;
+            const std::string& next = l[i + 1].text;
+            if (end.size() < 3 || next.empty()) continue;
+            const bool endsInDigit = isDigit(end, end.size() - 3);
+            const bool nextStartsWithNumberPart =
+                isDigit(next, 0) || next.rfind("分", 0) == 0 || next.rfind("秒", 0) == 0 || next.rfind("題", 0) == 0;
+            EXPECT_FALSE(endsInDigit && nextStartsWithNumberPart)
+                << key << " cuts a number between lines " << i << " and " << i + 1 << ":\n" << end << "\n" << next;
+        }
+    }
+}
+
 // Laid out by the courseware's own question windows, every question of both
 // lists shows whole, and its choices end on row 22 at the latest.
 TEST_F(SampleCourse, EveryQuestionAndItsChoicesFitTheQuestionScreen) {
