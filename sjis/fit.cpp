@@ -26,27 +26,44 @@ constexpr Wide kNoEndWide[] = {
 };
 constexpr uint8_t kNoEndNarrow[] = {0x28, 0x5B, 0x7B, 0xA2};
 
+// Which lead bytes and which single bytes a list has at all: most characters
+// are in neither, and are told so by one look-up.
+struct Present {
+    bool lead[256] = {};
+    bool single[256] = {};
+};
+
 template <int W, int N>
-int member(const char* text, int offset, const Wide (&wide)[W], const uint8_t (&narrow)[N]) {
+constexpr Present presentIn(const Wide (&wide)[W], const uint8_t (&narrow)[N]) {
+    Present p;
+    for (const Wide& w : wide) p.lead[w.lead] = true;
+    for (uint8_t b : narrow) p.single[b] = true;
+    return p;
+}
+
+constexpr Present kNoStart = presentIn(kNoStartWide, kNoStartNarrow);
+constexpr Present kNoEnd = presentIn(kNoEndWide, kNoEndNarrow);
+
+template <int W>
+int member(const char* text, int offset, const Wide (&wide)[W], const Present& present) {
     const auto* p = reinterpret_cast<const uint8_t*>(text) + offset;
     // A lead byte never equals a single-byte entry, so the pair is compared only
     // when the character is double-byte; the trail byte of a lead byte at the
     // end of a string is its NUL, which matches no entry.
     if (charBytes(p[0]) == 2) {
+        if (!present.lead[p[0]]) return 0;
         for (const Wide& w : wide)
             if (p[0] == w.lead && p[1] == w.trail) return 2;
         return 0;
     }
-    for (uint8_t b : narrow)
-        if (p[0] == b) return 1;
-    return 0;
+    return present.single[p[0]] ? 1 : 0;
 }
 
 }  // namespace
 
-int noLineStart(const char* text, int offset) { return member(text, offset, kNoStartWide, kNoStartNarrow); }
+int noLineStart(const char* text, int offset) { return member(text, offset, kNoStartWide, kNoStart); }
 
-int noLineEnd(const char* text, int offset) { return member(text, offset, kNoEndWide, kNoEndNarrow); }
+int noLineEnd(const char* text, int offset) { return member(text, offset, kNoEndWide, kNoEnd); }
 
 int fitBytes(int mode, const char* text, int n) {
     if (n < 0) return 0;

@@ -217,22 +217,36 @@ void layoutText(int32_t block, TextWindow& window) {
 
     StreamItem item;
     for (;;) {
-        // Characters wholly inside the current block, straight from it.
-        if (!stream.ended && stream.pos + 2 <= stream.size) {
-            const uint8_t b = stream.part[stream.pos];
-            if (b > kControl) {
-                if (!isLead(b)) {
-                    ++stream.pos;
-                    placeCharacter(b, 0, 1, window);
+        // Characters wholly inside the current block, straight from it; the
+        // stream takes the rest (controls, line ends, the block's end).
+        if (!stream.ended) {
+            const uint8_t* p = stream.part + stream.pos;
+            const uint8_t* const last = stream.part + stream.size - 1;  // a trail byte may follow
+            // The line's length is kept here while characters simply go on the
+            // line; placeCharacter takes the others (a wrap, a hanging character).
+            LayoutLine& line = s.line;
+            int len = line.length, lineStart = s.lineStart;
+            const int limit = s.width - 1 - s.margin, capacity = s.capacity;
+            while (p < last) {
+                const uint8_t b = *p;
+                if (b <= kControl) break;
+                const int n = isLead(b) ? 2 : 1;
+                const uint8_t t = n == 2 ? p[1] : 0;
+                if (n == 2 && t <= kControl) break;
+                p += n;
+                if ((len <= lineStart || len + n <= limit) && len + n <= capacity) {
+                    line.text[len] = char(b);
+                    line.text[len + 1] = char(t);  // the NUL after a single byte
+                    len += n;
                     continue;
                 }
-                const uint8_t t = stream.part[stream.pos + 1];
-                if (t > kControl) {
-                    stream.pos += 2;
-                    placeCharacter(b, t, 2, window);
-                    continue;
-                }
+                setText(line, len);
+                placeCharacter(b, t, n, window);
+                len = line.length;
+                lineStart = s.lineStart;
             }
+            setText(line, len);
+            stream.pos = int(p - stream.part);
         }
         if (!nextStreamItem(stream, item)) break;
         switch (item.kind) {
