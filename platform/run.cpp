@@ -143,6 +143,11 @@ int run(int argc, char** argv, const ProgramInfo& info, int (*main)(int, char**)
             break;
         case Opt::SnapDir: options.snapDir = value; break;
         case Opt::Printer: options.printer = value; break;
+        case Opt::StateDir:
+            if (value.empty()) return fail("option '--state-dir' needs a folder");
+            options.stateDir = value;
+            break;
+        case Opt::NoState: options.noState = true; break;
         case Opt::Aspect:
             if (value != "square" && value != "4:3") return fail("bad value '" + value + "' for --aspect (square or 4:3)");
             options.stretched = value == "4:3";
