@@ -264,7 +264,7 @@ void drawPicture(cairo_t* cr, double width, double height, const learner::Histor
     }
 
     // The share right per heading: a bar each, weakest at the top.
-    const double barsTop = PICTURE_BARS_TOP, labelRight = 300, barLeft = 310, barRight = width - 70;
+    const double barsTop = PICTURE_BARS_TOP, labelRight = 300, barLeft = 310, barRight = width - 90;
     cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
     text(cr, 24, barsTop - 18, 15,
          "\xe8\xa6\x8b\xe5\x87\xba\xe3\x81\x97\xe3\x81\x94\xe3\x81\xa8\xe3\x81\xae\xe6\xad\xa3\xe7\xad\x94\xe7\x8e\x87\xef\xbc\x88\xe6\x9c\x80\xe5\x88\x9d\xe3\x81\xae\xe8\xa7\xa3\xe7\xad\x94\xef\xbc\x89");  // 見出しごとの正答率（最初の解答）
