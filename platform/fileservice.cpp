@@ -113,7 +113,7 @@ FILE* openAppendStream(const char* path) { return std::fopen(path, "ab"); }
 int openAppendFile(const char* path) {
     // O_NONBLOCK: a FIFO of that name must not wait for a reader; only a regular
     // file is kept.
-    const int fd = openRetrying(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+    const int fd = openRetrying(path, O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
     if (fd < 0) return -1;
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

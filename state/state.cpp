@@ -274,8 +274,13 @@ bool appendRecord(const std::string& dir, const std::string& line, std::string* 
         *why = path + ": " + systemReason(errno);
         return false;
     }
-    // A new file gets its version line in the same write as its first record.
-    const std::string whole = fileSizeOf(fd) == 0 ? std::string(HISTORY_HEAD) + "\n" + line : line;
+    // A new file gets its version line in the same write as its first record; a
+    // file whose last line was cut short (a write that never ended) gets the
+    // line feed it lacks first, so that the new record stands on a line of its own.
+    const int64_t size = fileSizeOf(fd);
+    char last = '\n';
+    if (size > 0 && readAt(fd, &last, 1, size - 1) != 1) last = '\n';
+    const std::string whole = size == 0 ? std::string(HISTORY_HEAD) + "\n" + line : last != '\n' ? "\n" + line : line;
     ssize_t n;
     do {
         n = ::write(fd, whole.data(), whole.size());

@@ -176,8 +176,8 @@ mkdir -p "$H"
 # What the file held before stays in front, a damaged line with it.
 printf '# kenpo history 1\nthis line is damaged\n' >"$H/history.tsv"
 held=$(cat "$H/history.tsv")
-TZ=Asia/Tokyo run exam1 exam10 "$t/exam.script" --state-dir "$H" --start-time 1800000000
-TZ=Asia/Tokyo run exam2 exam10 "$t/exam.script" --state-dir "$H" --start-time 1800086400
+TZ=JST-9 run exam1 exam10 "$t/exam.script" --state-dir "$H" --start-time 1800000000
+TZ=JST-9 run exam2 exam10 "$t/exam.script" --state-dir "$H" --start-time 1800086400
 [ "$(head -c ${#held} "$H/history.tsv")" = "$held" ] || fail "the history's earlier lines were not kept in front"
 exams=$(grep -c '^exam	' "$H/history.tsv")
 [ "$exams" = 2 ] || fail "two scorings give $exams exam records: $(cat "$H/history.tsv")"

@@ -11,7 +11,7 @@ t=$(mktemp -d)
 trap 'rm -rf "$t"' EXIT
 fails=0
 fail() { echo "FAIL: $*"; fails=$((fails + 1)); }
-export TZ=Asia/Tokyo
+export TZ=JST-9
 mkdir "$t/here"
 cd "$t/here" || exit 1
 
