@@ -185,11 +185,6 @@ struct Font {
         cairoFace = cairo_ft_font_face_create_for_ft_face(face, 0);
         return true;
     }
-    ~Font() {
-        if (cairoFace) cairo_font_face_destroy(cairoFace);
-        if (face) FT_Done_Face(face);
-        if (library) FT_Done_FreeType(library);
-    }
 };
 
 void text(cairo_t* cr, double x, double y, double size, const std::string& s, double alignRight = 0) {
@@ -299,8 +294,10 @@ bool endsWith(const std::string& s, const std::string& end) {
 }
 
 bool plot(const std::string& file, const learner::History& h, const std::string& course, std::string* why) {
-    Font font;
-    if (!font.open(why)) return false;
+    // The font lives as long as the program: cairo's caches may hold it to the end.
+    static Font* fontHolder = new Font;
+    Font& font = *fontHolder;
+    if (!font.cairoFace && !font.open(why)) return false;
     const double width = 900;
     const double height = PICTURE_BARS_TOP + BAR_ROW * double(std::max<size_t>(1, sharesOf(h.answers, course).size())) + 30;
     const bool svg = endsWith(file, ".svg") || endsWith(file, ".SVG");
