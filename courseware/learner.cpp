@@ -76,6 +76,8 @@ void openLearnerState(const char* textDatabasePath) {
     std::vector<std::string> warnings;
     const learner::KeptSettings kept = learner::readKeptSettings(folder, courseName, &warnings);
     for (const std::string& w : warnings) warn(w);
+    std::string why;
+    if (!learner::stateWritable(folder, &why)) warn("the learner's state cannot be written (" + why + "): nothing is kept in this run");
     Settings& s = textDatabase.header.settings;
     int16_t* slots[learner::SETTING_COUNT] = {&s.clickSpeed, &s.scrollSpeed, &s.squashSpeed, &s.printerMode};
     for (int i = 0; i < learner::SETTING_COUNT; ++i)

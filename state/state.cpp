@@ -157,6 +157,53 @@ bool makeFolder(const std::string& dir, std::string* why) {
     return true;
 }
 
+bool stateWritable(const std::string& dir, std::string* why) {
+    struct stat st;
+    if (::stat(dir.c_str(), &st) == 0) {
+        if (!S_ISDIR(st.st_mode)) {
+            *why = dir + ": " + systemReason(ENOTDIR);
+            return false;
+        }
+        if (::access(dir.c_str(), W_OK | X_OK) != 0) {
+            *why = dir + ": " + systemReason(errno);
+            return false;
+        }
+        for (const char* name : {SETTINGS_FILE, HISTORY_FILE}) {
+            const std::string path = dir + "/" + name;
+            if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0) {
+                *why = path + ": " + systemReason(errno);
+                return false;
+            }
+        }
+        return true;
+    }
+    if (errno != ENOENT) {
+        *why = dir + ": " + systemReason(errno);
+        return false;
+    }
+    // Missing: made when something is kept, in the nearest folder above that is there.
+    std::string above = dir;
+    for (;;) {
+        while (above.size() > 1 && above.back() == '/') above.pop_back();
+        const size_t slash = above.rfind('/');
+        above = slash == std::string::npos ? "." : slash == 0 ? "/" : above.substr(0, slash);
+        if (::stat(above.c_str(), &st) == 0) break;
+        if (errno != ENOENT || above == "/" || above == ".") {
+            *why = above + ": " + systemReason(errno);
+            return false;
+        }
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        *why = above + ": " + systemReason(ENOTDIR);
+        return false;
+    }
+    if (::access(above.c_str(), W_OK | X_OK) != 0) {
+        *why = above + ": " + systemReason(errno);
+        return false;
+    }
+    return true;
+}
+
 // ---------------------------------------------------------- kept settings
 
 KeptSettings readKeptSettings(const std::string& dir, const std::string& course, std::vector<std::string>* warnings) {
@@ -208,6 +255,11 @@ bool keepSettings(const std::string& dir, const std::string& course, const int16
                   std::string* why) {
     if (!makeFolder(dir, why)) return false;
     const std::string path = dir + "/" + SETTINGS_FILE;
+    // A file the learner made read-only is not replaced behind their back.
+    if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0) {
+        *why = path + ": " + systemReason(errno);
+        return false;
+    }
     std::string old;
     int err = 0;
     if (!readWhole(path, &old, &err) && err != ENOENT) {

@@ -32,6 +32,11 @@ std::string defaultFolder();
 // the reason in *why.
 bool makeFolder(const std::string& dir, std::string* why);
 
+// Whether the state can be written: the folder (or, when it is missing, the
+// nearest folder above it, where it would be made) and the files already in it.
+// False with the file and the reason in *why.
+bool stateWritable(const std::string& dir, std::string* why);
+
 // ---------------------------------------------------------- kept settings
 // The four settings of the settings dialog, by their names in the course header.
 constexpr int SETTING_COUNT = 4;

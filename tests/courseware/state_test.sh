@@ -134,6 +134,51 @@ run unwritable sample "$t/change.script" --state-dir "$t/a-file/state"
 grep -q '^qm417dem: cannot keep the settings' "$t/unwritable.err" || fail "an unwritable state gives no warning: $(cat "$t/unwritable.err")"
 cmp -s "$t/changed/dialog.png" "$t/unwritable/dialog.png" || fail "the confirmed settings do not hold in the run that could not keep them"
 
+# Files and folders the learner cannot write or read (as an unprivileged user,
+# for whom the modes count): a warning at the start; 決定 then keeps nothing and
+# says so; the files stay as they were.
+as_learner() {
+    if [ "$(id -u)" = 0 ]; then setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; else "$@"; fi
+}
+P=$t/perm
+mkdir -p "$P"
+chmod 755 "$t" "$P"
+chmod -R a+rX "$t/courses"
+chmod a+r "$t/change.script" "$t/look.script"
+# case: name | the mode of the folder | the mode of settings.tsv (- : none) | what the start says
+while IFS='|' read -r name dirmode filemode says; do
+    D=$P/$name
+    mkdir -p "$D"
+    if [ "$filemode" != - ]; then
+        cp "$S/settings.tsv" "$D/settings.tsv"
+        chmod "$filemode" "$D/settings.tsv"
+    fi
+    chmod "$dirmode" "$D"
+    sum=$(cd "$D" 2>/dev/null && md5sum settings.tsv 2>/dev/null)
+    mkdir -p "$t/$name"
+    chmod 777 "$t/$name"
+    dir=$t/courses/sample
+    (cd "$P" && as_learner "$prog" --script "$t/change.script" --snap-dir "$t/$name" --state-dir "$D" "$dir/k38text.dat"         "$dir/k38text.idx" "$dir/k38cntnt.mai" "$dir/k38cntnt.apd" >"$t/$name.out" 2>"$t/$name.err")
+    rc=$?
+    [ $rc = 0 ] || fail "$name: exit status $rc: $(cat "$t/$name.err")"
+    grep -q "^qm417dem: .*$says" "$t/$name.err" || fail "$name: no warning with '$says' at the start: $(cat "$t/$name.err")"
+    grep -q '^qm417dem: cannot keep the settings' "$t/$name.err" || fail "$name: 決定 did not say that nothing was kept: $(cat "$t/$name.err")"
+    chmod 755 "$D"
+    [ "$(cd "$D" && md5sum settings.tsv 2>/dev/null)" = "$sum" ] || fail "$name: settings.tsv changed"
+    [ ! -e "$D/history.tsv" ] || fail "$name: a history was made"
+done <<EOF
+read-only-file|777|444|cannot be written
+read-only-folder|555|-|cannot be written
+unreadable-file|777|000|cannot be read
+EOF
+# A readable one that cannot be written is still in force: the run shows what
+# the same run over a writable copy shows.
+mkdir "$t/rw"
+cp "$S/settings.tsv" "$t/rw/"
+run rw sample "$t/change.script" --state-dir "$t/rw"
+cmp -s "$t/read-only-file/dialog.png" "$t/rw/dialog.png" || fail "a read-only settings.tsv was not in force"
+cmp -s "$t/plain/dialog.png" "$t/rw/dialog.png" && fail "the writable copy shows the course's values"
+
 # ------------------------------------------------------------ the history
 # A mock examination of exam10 (every right answer is 1): eight answers, the
 # clock let run, scored; the review of a wrong question and back to the same
