@@ -33,7 +33,7 @@ const char* me = "kenpo history";
 
 void usage() {
     std::printf(
-        "Usage: kenpo history [--state-dir DIR] [--course TEXT_DB] [--plot FILE.svg|FILE.png]\n"
+        "Usage: kenpo history [--state-dir DIR] [--course TEXT_DB] [--plot FILE]\n"
         "       kenpo history [--state-dir DIR] --clear [--yes]\n\n"
         "The learner's record of progress that the courseware keeps (history.tsv):\n"
         "the mock examinations, newest last, with their score, questions, time used\n"
