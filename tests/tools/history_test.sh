@@ -107,6 +107,15 @@ awk -v a="$y1" -v b="$y2" -v s1="$score1" -v s2="$score2" 'BEGIN { exit !((s1 < 
 [ "$(od -An -c -N4 "$t/p.png" | tr -d ' ')" = '211PNG' ] || fail "p.png is no PNG"
 [ "$(od -An -tu1 -j16 -N4 "$t/p.png" | awk '{print $1*16777216 + $2*65536 + $3*256 + $4}')" -ge 600 ] ||
     fail "p.png is not the picture's width"
+# The PNG shows the second examination: without its line the picture differs;
+# the same record gives the same picture.
+mkdir "$t/one"
+grep -v "^exam	$(sed -n 's/^exam\t\([^\t]*\)\t.*/\1/p' state/history.tsv | tail -1)" state/history.tsv >"$t/one/history.tsv"
+[ "$(grep -c '^exam	' "$t/one/history.tsv")" = 1 ] || fail "the history of one examination: $(cat "$t/one/history.tsv")"
+"$kenpo" history --state-dir "$t/one" --course "$courses/exam10/k38text.dat" --plot "$t/one.png" >/dev/null 2>&1
+"$kenpo" history --state-dir state --course "$courses/exam10/k38text.dat" --plot "$t/again.png" >/dev/null 2>&1
+cmp -s "$t/p.png" "$t/one.png" && fail "the PNG does not show the second examination"
+cmp -s "$t/p.png" "$t/again.png" || fail "the same record gives another PNG"
 "$kenpo" history --state-dir state --plot "$t/p.pdf" >/dev/null 2>&1
 [ $? = 2 ] || fail "--plot p.pdf is not a usage error"
 
