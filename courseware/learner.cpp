@@ -2,9 +2,9 @@
 // over the course header's at the next start, and the record of progress (the
 // examinations scored, the answers whose comment was opened). Which folder, if
 // any, the run keeps them in is decided here from the common options.
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -77,7 +77,8 @@ void openLearnerState(const char* textDatabasePath) {
     const learner::KeptSettings kept = learner::readKeptSettings(folder, courseName, &warnings);
     for (const std::string& w : warnings) warn(w);
     std::string why;
-    if (!learner::stateWritable(folder, &why)) warn("the learner's state cannot be written (" + why + "): nothing is kept in this run");
+    if (!learner::stateWritable(folder, &why))
+        warn("the learner's state cannot be written (" + why + "): what this run confirms or records may not be kept");
     Settings& s = textDatabase.header.settings;
     int16_t* slots[learner::SETTING_COUNT] = {&s.clickSpeed, &s.scrollSpeed, &s.squashSpeed, &s.printerMode};
     for (int i = 0; i < learner::SETTING_COUNT; ++i)
