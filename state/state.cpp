@@ -1,5 +1,6 @@
 #include "state/state.h"
 
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -325,6 +326,10 @@ bool appendRecord(const std::string& dir, const std::string& line, std::string* 
     if (fd < 0) {
         *why = path + ": " + systemReason(errno);
         return false;
+    }
+    // Writers at once take turns here, so that one version line heads the file
+    // however many programs find it new; the record is one write all the same.
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
     }
     // A new file gets its version line in the same write as its first record; a
     // file whose last line was cut short (a write that never ended) gets the

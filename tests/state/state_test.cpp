@@ -4,12 +4,15 @@
 // damaged lines are named and skipped; the time carries its offset.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "state/state.h"
 
@@ -139,6 +142,40 @@ TEST(History, RecordsAreAppendedWholeAfterWhatTheFileHeld) {
         EXPECT_EQ(h.answers[0].heading, a.heading);
         EXPECT_EQ(warnings.size(), std::string(c.before).find("cut") != std::string::npos ? 1u : 0u);
     }
+}
+
+// Programs writing at the same time (the courseware in two windows): every
+// record lands whole, none is lost.
+TEST(History, WritersAtOnceLoseNoRecord) {
+    Folder d;
+    constexpr int writers = 4, records = 150;
+    std::vector<pid_t> children;
+    for (int w = 0; w < writers; ++w) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            std::string why;
+            for (int i = 0; i < records; ++i) {
+                learner::AnswerRecord a{"T", "/c/k38text.dat", "Q" + std::to_string(w) + std::string(200, 'x'),
+                                        "H" + std::to_string(i), 1 + i % 5, i % 2 == 0};
+                if (!learner::appendRecord(d.path, learner::recordLine(a), &why)) _exit(1);
+            }
+            _exit(0);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    std::vector<std::string> warnings;
+    const std::string text = d.read(learner::HISTORY_FILE);
+    const learner::History h = learner::parseHistory(text, "h", &warnings);
+    EXPECT_TRUE(warnings.empty()) << warnings[0];
+    EXPECT_EQ(h.answers.size(), size_t(writers * records));
+    EXPECT_EQ(text.find(learner::HISTORY_HEAD), 0u);
+    EXPECT_EQ(text.find(learner::HISTORY_HEAD, 1), std::string::npos) << "a second version line";
 }
 
 TEST(History, DamagedLinesAreNamedAndSkipped) {
