@@ -144,6 +144,7 @@ AnswerResult runAnswerScreen(int menuType, int helpTopic) {
 
 ScreenState answerScreen(ScreenState s) {
     if (s != AnswerScreen) return s;
+    recordAnswer(course.chosenAnswer, course.chosenAnswer == txq.textValue);
     switch (runAnswerScreen(1, 3)) {
     case AnswerExplanation: return ExplanationScreen;
     case AnswerNone:

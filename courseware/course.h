@@ -74,6 +74,7 @@ struct CourseState {
     int16_t wrongCount = 0;
     int16_t wrongList[WRONG_SLOTS] = {};
     int16_t wrongCursor = 0;
+    uint8_t scoreUnrecorded = 0;  // set by prepareScoring, cleared when its sheet is recorded
     int16_t wrongTop = 0;
     SquashBall squashBall;
     int16_t marqueePos = -12;
@@ -208,6 +209,17 @@ void drawMockStartFrame();
 void startExamination();
 void examClock();
 void movingLabel();
+
+// ------------------------------------------------- the learner's state
+// The run's folder of state (none headless or with --no-state, unless
+// --state-dir names one) and the course's kept settings put over the header's.
+void openLearnerState(const char* textDatabasePath);
+// After "決定": the four settings kept for the course.
+void keepConfirmedSettings();
+// The score sheet just scored, as it shows it, with the wrong list.
+void recordExamination(int score, long seconds);
+// The current entry of the course's list answered with choice.
+void recordAnswer(int choice, bool right);
 
 // ------------------------------------------------------ score sheet, review
 ScreenState scoreScreen(ScreenState s);

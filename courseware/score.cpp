@@ -113,6 +113,7 @@ ScreenState courseFromScore() {
 }  // namespace
 
 void prepareScoring() {
+    course.scoreUnrecorded = 1;
     course.wrongCount = 0;
     for (int n = 1; n <= course.entryCount && n <= kMaxCourseEntries; ++n)
         if (course.mockAnswers[n] != course.mockCorrect[n] && course.wrongCount < WRONG_SLOTS)
@@ -246,6 +247,9 @@ void drawScoreSheet() {
     pc98::cprintf("%3ld", used / 60);
     pc98::gotoxy(47, 3);
     pc98::cprintf("%2ld", used % 60);
+    // Once a scoring: the sheet drawn again after the review adds nothing.
+    if (course.scoreUnrecorded) recordExamination(score, used);
+    course.scoreUnrecorded = 0;
     const Band& band = bandFor(correct);
     pc98::textattr(band.attr);
     pc98::gotoxy(62, 3);

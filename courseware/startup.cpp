@@ -203,6 +203,7 @@ int startUp(int argc, char** argv) {
     buttonBarRow = 25;
     tcd_open(argv[1]);
     tc_read();
+    openLearnerState(argv[1]);
     const Settings& s = textDatabase.header.settings;
     mouseState.doubleClickLimit = s.clickSpeed;
     scrollDelay = s.scrollSpeed;

@@ -201,7 +201,9 @@ int runToc(int helpTopic) {
         case KeyCode::F7:
             if (confirmQuit(TocScreen) == Quit) result = Quit;
             break;
-        case KeyCode::F9: showSettings(courseInput); break;
+        case KeyCode::F9:
+            if (showSettings(courseInput)) keepConfirmedSettings();
+            break;
         default: break;
         }
         if (course.currentEntry != before) {

@@ -291,5 +291,5 @@ int showSettings(InputState& in) {
     closeWindow(d.handle);
     pc98::textattr(caller.attribute);
     restoreKeyEnables(savedKeys, in);
-    return 0;
+    return d.result == Result::Ok ? 1 : 0;
 }

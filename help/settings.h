@@ -1,7 +1,8 @@
 // The settings dialog "ヌビエラ環境設定": the double-click, scrolling and
 // bouncing-mark speeds on three sliders, and the printer command set. The
 // values live in the text database header in memory (textDatabase.header.
-// settings) and change only there, on "決定"; nothing is written to a file.
+// settings) and change only there, on "決定"; the dialog writes no file (the
+// courseware keeps what was confirmed in the learner's state).
 #pragma once
 #include <cstdint>
 
@@ -31,7 +32,7 @@ int32_t trackToValue(int32_t p, int32_t min, int32_t max);
 // Modal: RETURN or "決定" applies the knobs and the printer mode (also when
 // nothing was touched), ESC or "取消" leaves everything as it was. HELP, f·1
 // and a right click open the help of the settings (topic 14). The caller's
-// key-enable table is given back. 0.
+// key-enable table is given back. 1 after "決定", 0 after "取消".
 int showSettings(InputState& state);
 // The whole dialog, in the open dialog window: end bars, tracks at the knob
 // positions, texts, slider 0 selected.

@@ -22,7 +22,8 @@ namespace pc98 {
 namespace {
 
 const char* const settingNames[] = {"scale",        "fullscreen",     "aspect",  "help-keys",
-                                    "roll-up-keys", "roll-down-keys", "printer", "pdf-folder"};
+                                    "roll-up-keys", "roll-down-keys", "printer", "pdf-folder",
+                                    "state"};
 
 std::string trim(const std::string& s) {
     size_t b = s.find_first_not_of(" \t\r");
@@ -179,6 +180,7 @@ ConfigFile parse_config(const std::string& text, const std::string& name, std::v
             else if (key == "roll-up-keys") cfg.rollUpKeys.reset();
             else if (key == "roll-down-keys") cfg.rollDownKeys.reset();
             else if (key == "printer") cfg.printer.reset();
+            else if (key == "state") cfg.state.reset();
             else cfg.pdfFolder.reset();
             bad("it is empty");
             continue;
@@ -193,6 +195,11 @@ ConfigFile parse_config(const std::string& text, const std::string& name, std::v
             if (v == "yes" || v == "true" || v == "on") cfg.fullscreen = true;
             else if (v == "no" || v == "false" || v == "off") cfg.fullscreen = false;
             else { cfg.fullscreen.reset(); bad("'" + value + "' is not yes or no"); }
+        } else if (key == "state") {
+            const std::string v = lower(value);
+            if (v == "on" || v == "yes" || v == "true") cfg.state = true;
+            else if (v == "off" || v == "no" || v == "false") cfg.state = false;
+            else { cfg.state.reset(); bad("'" + value + "' is not on or off"); }
         } else if (key == "aspect") {
             const std::string v = lower(value);
             if (v == "square") cfg.aspect = Aspect::Square;
@@ -290,6 +297,8 @@ void load_config(const char* program, const std::vector<std::string>& given) {
     if (cfg.aspect && free("--aspect")) options.stretched = *cfg.aspect == Aspect::Stretched;
     if (cfg.printer && free("--printer")) options.printer = *cfg.printer;
     if (cfg.pdfFolder) options.pdfFolder = *cfg.pdfFolder;
+    // --state-dir names a folder for this run: it wins over state = off.
+    if (cfg.state && !*cfg.state && free("--state-dir")) options.noState = true;
     auto codes = [](const std::optional<std::vector<std::string>>& names) {
         std::vector<int> v;
         int code = 0;

@@ -25,6 +25,7 @@ struct ConfigFile {
     std::optional<std::vector<std::string>> rollDownKeys;  // roll-down-keys = PageUp
     std::optional<std::string> printer;          // printer = FILE | |COMMAND
     std::optional<std::string> pdfFolder;        // pdf-folder = DIR
+    std::optional<bool> state;                   // state = on | off
 };
 
 // The file's path: $XDG_CONFIG_HOME/kenpo/kenpo.conf when XDG_CONFIG_HOME is an

@@ -37,6 +37,10 @@ int createNewFile(const char* path);
 int createNewOutput(const char* path);
 // A stream appending to a file, made when missing.
 FILE* openAppendStream(const char* path);
+// A descriptor appending to a file (O_APPEND), made when missing: each write of
+// it lands whole at the end, even with other writers at once; readAt reads what
+// the file holds. -1 on failure.
+int openAppendFile(const char* path);
 
 // A new empty private work file for update, or -1: unnamed (O_TMPFILE) in the
 // temporary folder ($TMPDIR, else /tmp), else made in a fresh private folder and

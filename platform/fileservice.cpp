@@ -110,6 +110,21 @@ int createNewOutput(const char* path) { return ::open(path, O_WRONLY | O_CREAT |
 
 FILE* openAppendStream(const char* path) { return std::fopen(path, "ab"); }
 
+int openAppendFile(const char* path) {
+    // O_NONBLOCK: a FIFO of that name must not wait for a reader; only a regular
+    // file is kept.
+    const int fd = openRetrying(path, O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
 int createUnlinkedWorkFile(const char* directory) {
     std::string dir = std::string(directory) + "/kenpo-work-XXXXXX";
     if (!mkdtemp(dir.data())) return -1;

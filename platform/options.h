@@ -16,6 +16,11 @@ struct Options {
     bool fullscreen = false;
     bool stretched = false;  // 4:3: the 400 rows shown in 480, every fifth twice
     std::string printer;
+    // The learner's state: the folder --state-dir names (empty: the default of
+    // the run), and none at all with --no-state or the configuration file's
+    // state = off.
+    std::string stateDir;
+    bool noState = false;
     // From the configuration file (window runs only): the key codes of today's
     // keyboard chosen for HELP, ROLL UP and ROLL DOWN (empty: the defaults), and
     // the folder for PDFs (empty: 憲法 in the documents folder).

@@ -76,8 +76,8 @@ void usage(const ProgramInfo& info) {
         "A headless run without a script plays by itself, without input; a program\n"
         "still running after %d minutes of its clock is ended with status 3.\n\n"
         "Configuration file (scale, full screen, aspect, the HELP and ROLL keys, the\n"
-        "printer, the folder for PDFs; the options override it; headless runs do not\n"
-        "read it): %s\n\n%s",
+        "printer, the folder for PDFs, the learner's state; the options override it;\n"
+        "headless runs do not read it): %s\n\n%s",
         info.name, *info.synopsis ? " " : "", info.synopsis, info.summary, optionLines().c_str(),
         int(HEADLESS_FREE_RUN_MS / 60000),
         config_path().empty() ? "none (neither XDG_CONFIG_HOME nor HOME is set)" : config_path().c_str(), keyMapText);
@@ -143,6 +143,11 @@ int run(int argc, char** argv, const ProgramInfo& info, int (*main)(int, char**)
             break;
         case Opt::SnapDir: options.snapDir = value; break;
         case Opt::Printer: options.printer = value; break;
+        case Opt::StateDir:
+            if (value.empty()) return fail("option '--state-dir' needs a folder");
+            options.stateDir = value;
+            break;
+        case Opt::NoState: options.noState = true; break;
         case Opt::Aspect:
             if (value != "square" && value != "4:3") return fail("bad value '" + value + "' for --aspect (square or 4:3)");
             options.stretched = value == "4:3";

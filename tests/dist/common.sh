@@ -43,7 +43,7 @@ check_tree() {
     local root=$1 prefix=$2 script=$3 version=$4
     local top=$root$prefix
     local p page out
-    for p in kenpo qm417dem k38open k38eend2 coursetool prn2pdf; do
+    for p in kenpo qm417dem k38open k38eend2 coursetool prn2pdf kenpo-history; do
         check '[ -x "$top/bin/$p" ] && [ -f "$top/bin/$p" ]' "bin/$p is not installed"
     done
     for f in k38text.dat k38text.idx k38cntnt.mai k38cntnt.apd CONSTTN.DAT; do
@@ -78,7 +78,7 @@ check_tree() {
     # heads of the man pages and the changelog.
     local head
     check '[ -n "$version" ]' "no version to check against"
-    for p in kenpo qm417dem k38open k38eend2 coursetool prn2pdf; do
+    for p in kenpo qm417dem k38open k38eend2 coursetool prn2pdf kenpo-history; do
         out=$("$top/bin/$p" --version 2>&1)
         check '[ "$out" = "$p $version" ]' "$p --version says '$out', not '$p $version'"
         head=$(gzip -dc "$top/share/man/man1/$p.1.gz" 2>/dev/null | grep -m1 '^\.TH ')
@@ -89,7 +89,7 @@ check_tree() {
 
     # Each man page shows without a warning and names every option of the
     # program's --help.
-    for p in kenpo qm417dem k38open k38eend2 coursetool prn2pdf; do
+    for p in kenpo qm417dem k38open k38eend2 coursetool prn2pdf kenpo-history; do
         page=$top/share/man/man1/$p.1.gz
         check '[ -f "$page" ]' "no man page for $p"
         [ -f "$page" ] || continue
@@ -123,4 +123,11 @@ check_tree() {
         check '[ -f "$icon" ] && [ "$(png_size "$icon")" = "${size}x$size" ]' "no ${size}x$size icon"
     done
     check '[ -f "$top/share/doc/kenpo/keys.html" ]' "no key map in share/doc/kenpo"
+    check '[ -f "$top/share/doc/kenpo/state.md" ]' "no form of the learner's state in share/doc/kenpo"
+    # The installed launcher reaches the history tool.
+    local state
+    state=$(mktemp -d)
+    out=$("$top/bin/kenpo" history --state-dir "$state" 2>&1)
+    check '[[ $out == "No history yet in $state."* ]]' "the installed 'kenpo history' says: $out"
+    rm -rf "$state"
 }

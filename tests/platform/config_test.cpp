@@ -54,6 +54,7 @@ void expectSame(const ConfigFile& got, const ConfigFile& want, const char* what)
     EXPECT_EQ(got.rollDownKeys, want.rollDownKeys) << what;
     EXPECT_EQ(got.printer, want.printer) << what;
     EXPECT_EQ(got.pdfFolder, want.pdfFolder) << what;
+    EXPECT_EQ(got.state, want.state) << what;
 }
 
 ConfigFile with(void (*set)(ConfigFile&)) {
@@ -89,6 +90,8 @@ TEST(ConfigFile, GoodFilesSetWhatTheySay) {
         {"an absolute printer file", "printer = /var/spool/kenpo.prn",
          with([](ConfigFile& c) { c.printer = "/var/spool/kenpo.prn"; })},
         {"the PDF folder", "pdf-folder = ~/PDF/憲法", with([](ConfigFile& c) { c.pdfFolder = "/home/learner/PDF/憲法"; })},
+        {"no learner's state", "state = off", with([](ConfigFile& c) { c.state = false; })},
+        {"the learner's state, in another word and case", "state = Yes", with([](ConfigFile& c) { c.state = true; })},
         {"every setting", "scale = 2\nfullscreen = no\naspect = square\nhelp-keys = End F11\n"
                           "roll-up-keys = PageDown\nroll-down-keys = PageUp\nprinter = |cat\npdf-folder = /tmp/p\n",
          with([](ConfigFile& c) {
@@ -118,13 +121,14 @@ TEST(ConfigFile, BadLinesAreNamedWithTheFileAndTheLineAndSetNothing) {
     const Env home("HOME", "/home/learner");
     const Bad cases[] = {
         {"scal = 3", "c.conf:1: unknown setting 'scal' (did you mean scale?); the settings are scale fullscreen "
-                     "aspect help-keys roll-up-keys roll-down-keys printer pdf-folder"},
+                     "aspect help-keys roll-up-keys roll-down-keys printer pdf-folder state"},
         // Two swaps of neighbours are two edits, as in coursetool's suggestions.
         {"Sacel = 3", "c.conf:1: unknown setting 'Sacel' (did you mean scale?); the settings are scale fullscreen "
-                      "aspect help-keys roll-up-keys roll-down-keys printer pdf-folder"},
+                      "aspect help-keys roll-up-keys roll-down-keys printer pdf-folder state"},
         {"\n\n# x\ncolour = blue", "c.conf:4: unknown setting 'colour'; the settings are scale fullscreen aspect "
-                                   "help-keys roll-up-keys roll-down-keys printer pdf-folder"},
+                                   "help-keys roll-up-keys roll-down-keys printer pdf-folder state"},
         {"scale 3", "c.conf:1: 'scale 3' is not a setting: write NAME = VALUE"},
+        {"state = none", "c.conf:1: bad value for state: 'none' is not on or off; the default is used"},
         {"= 3", "c.conf:1: a value without a setting's name before '='"},
         {"scale =", "c.conf:1: bad value for scale: it is empty; the default is used"},
         {"scale = 0", "c.conf:1: bad value for scale: '0' is not a whole number 1 ... 16; the default is used"},
@@ -352,6 +356,18 @@ TEST(ConfigLoad, TheFileSetsTheOptionsAndTheCommandLineWins) {
         EXPECT_EQ(options.rollUpKeys, std::vector<int>{SDLK_END});
         EXPECT_EQ(options.rollDownKeys, std::vector<int>{SDLK_HOME});
     }
+    // state = off turns the learner's state off, but for a run that --state-dir
+    // gives a folder.
+    std::ofstream(dir + "/kenpo/kenpo.conf") << "state = off\n";
+    for (const bool named : {false, true}) {
+        options = Options{};
+        load_config("test", named ? std::vector<std::string>{"--state-dir"} : std::vector<std::string>{});
+        EXPECT_EQ(options.noState, !named) << named;
+    }
+    std::ofstream(dir + "/kenpo/kenpo.conf") << "state = on\n";
+    options = Options{};
+    load_config("test", {});
+    EXPECT_FALSE(options.noState);
     // A bad line is named on standard error with the program, the file and the
     // line; its setting keeps what it had.
     std::ofstream(dir + "/kenpo/kenpo.conf") << "scale = 2\n\nfullscreen = sometimes\n";

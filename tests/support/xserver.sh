@@ -5,7 +5,8 @@
 # the same number twice); -noreset keeps it from starting over whenever its last
 # client goes, when a program connecting at that moment is refused (the opening
 # closing as the courseware opens, xdotool ending as a program starts). The
-# command's status is the script's.
+# command's status is the script's. The learner's state of the programs goes to
+# a scratch XDG_STATE_HOME, removed at the end.
 set -u
 screen=$1
 shift
@@ -22,8 +23,13 @@ if [ -z "$display" ]; then
     exit 1
 fi
 export DISPLAY=:$display
+# Programs in a window keep the learner's state under XDG_STATE_HOME: a scratch
+# folder here, so that no test reads or writes the tester's own.
+state_home=$(mktemp -d)
+export XDG_STATE_HOME=$state_home
 "$@"
 status=$?
+rm -rf "$state_home"
 if ! kill -0 $server 2>/dev/null; then
     echo "xserver.sh: Xvfb on $DISPLAY ended before the command did:" >&2
     tail -20 "$log" >&2
