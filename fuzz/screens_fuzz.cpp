@@ -201,10 +201,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 8) return 0;
     static MemoryFile db("k38text.dat"), idx("k38text.idx"), mai("k38cntnt.mai"), apd("k38cntnt.apd");
     static const bool scratch = [] {
-        // The text windows' work files go to the temporary folder.
-        static char folder[] = "/tmp/kenpo-screens-fuzz-XXXXXX";
-        if (!mkdtemp(folder)) return false;
-        setenv("TMPDIR", folder, 1);
+        // The text windows' work files go to a folder of the run's own, in the
+        // temporary folder (fuzz/run keeps that in the build tree).
+        static std::string folder;
+        const char* tmp = std::getenv("TMPDIR");
+        folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/kenpo-screens-fuzz-XXXXXX";
+        if (!mkdtemp(folder.data())) return false;
+        setenv("TMPDIR", folder.c_str(), 1);
         std::atexit([] {
             std::error_code ec;
             std::filesystem::remove_all(folder, ec);
