@@ -52,6 +52,13 @@ void closeContentFiles();
 // 0 ... 49. Entries beyond the 49th are never shown or indexed.
 int entryCountClamp(int16_t count);
 
+// A text's key from an entry's key and an offset (choices + 10000, explanation
+// + 20000, comments + 30001 ... 30005), in 32-bit arithmetic that wraps: a key
+// near the top of the range gives a negative one, never undefined behaviour.
+constexpr int32_t offsetKey(int32_t key, int32_t offset) {
+    return static_cast<int32_t>(static_cast<uint32_t>(key) + static_cast<uint32_t>(offset));
+}
+
 // Fields of the entry buffer.
 int32_t entryKey();
 // The title as a NUL-terminated string of at most 40 bytes (out has 41 bytes).

@@ -29,7 +29,7 @@ int clampTo(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 }  // namespace
 
 int openAnswerWindow(int* faceColour) {
-    const int32_t key = readEntryKey(course.currentEntry) + course.chosenAnswer + 30000;
+    const int32_t key = offsetKey(readEntryKey(course.currentEntry), 30000 + course.chosenAnswer);
     if (key != course.shownAnswerKey) {
         loadText(key, txans);
         course.shownAnswerKey = key;

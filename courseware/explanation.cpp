@@ -1,5 +1,6 @@
 // The explanation frame of the three kinds and the explanation screen of the
 // course.
+#include "content/contentfile.h"
 #include "courseware/course.h"
 #include "platform/pc98.h"
 #include "text/scroll.h"
@@ -9,7 +10,7 @@
 #include "ui/mouse.h"
 
 void loadExplanation(int32_t entryKey) {
-    const int32_t key = entryKey + 20000;
+    const int32_t key = offsetKey(entryKey, 20000);
     if (key != course.shownExplanationKey) {
         loadText(key, txtut);
         course.shownExplanationKey = key;

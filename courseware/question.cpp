@@ -89,10 +89,11 @@ void showQuestion(int type) {
         course.shownQuestionKey = key;
     }
     const int choicesTop = fitQuestionWindow(txq);
-    if (key + 10000 != course.shownChoicesKey || txchc.top != choicesTop) {
+    const int32_t choicesKey = offsetKey(key, 10000);
+    if (choicesKey != course.shownChoicesKey || txchc.top != choicesTop) {
         txchc.top = int16_t(choicesTop);
-        loadText(key + 10000, txchc);
-        course.shownChoicesKey = key + 10000;
+        loadText(choicesKey, txchc);
+        course.shownChoicesKey = choicesKey;
     }
     entryTitle(course.currentTitle);
     drawQuestionFrame(type);

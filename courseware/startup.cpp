@@ -176,6 +176,7 @@ int startUp(int argc, char** argv) {
         return -1;
     }
     setIndexPath(argv[2]);
+    shutDownDone = false;  // a run of its own (the fuzz target plays many in one process)
     pc98::srand(unsigned(pc98::time()));
     // Every failure of the store and of the graphics library reaches the screen.
     setFailureReporter(fatalError);

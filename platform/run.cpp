@@ -1,14 +1,15 @@
 // Program entry: the common options, the choice of host, signals.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,75 @@ bool number(const char* s, long lo, long hi, long* v) {
 
 }  // namespace
 
+namespace {
+
+// Reads a --script whole: 0, or 2 (cannot be opened, a folder) or 1 (neither a
+// regular file nor a pipe, a line or the whole beyond its bound) with the reason.
+// It is read as it comes, so that a pipe without end is refused at the bound.
+int readScript(const std::string& path, std::string& text, std::string& why) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return 2;
+    }
+    struct stat st {};
+    int status = 0;
+    if (::fstat(fd, &st) != 0) {
+        why = std::strerror(errno);
+        status = 2;
+    } else if (S_ISDIR(st.st_mode)) {
+        // A folder opens, but reads as nothing.
+        why = std::strerror(EISDIR);
+        status = 2;
+    } else if (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode)) {
+        why = std::string(S_ISCHR(st.st_mode) ? "a character device" : S_ISBLK(st.st_mode) ? "a block device"
+                          : S_ISSOCK(st.st_mode) ? "a socket" : "a special file") +
+              ", not a regular file or a pipe";
+        status = 1;
+    }
+    size_t lineBytes = 0, line = 1;  // the bytes of the line being read, its number
+    const auto tooLong = [&] {
+        why = "line " + std::to_string(line) + " is longer than " + std::to_string(kScriptLineLimit) + " bytes";
+        status = 1;
+    };
+    char buf[65536];
+    while (status == 0) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            why = std::strerror(errno);
+            status = 2;
+            break;
+        }
+        if (n == 0) {
+            // The last line, without a line feed (a CR before the end is its line end).
+            if (lineBytes - (lineBytes > 0 && text.back() == '\r') > kScriptLineLimit) tooLong();
+            break;
+        }
+        if (text.size() + size_t(n) > kScriptLimit) {
+            why = "longer than " + std::to_string(kScriptLimit) + " bytes";
+            status = 1;
+            break;
+        }
+        for (ssize_t k = 0; k < n && status == 0; ++k) {
+            if (buf[k] == '\n') {
+                const bool cr = lineBytes > 0 && (k > 0 ? buf[k - 1] : text.back()) == '\r';
+                if (lineBytes - cr > kScriptLineLimit) tooLong();
+                lineBytes = 0;
+                ++line;
+            } else if (++lineBytes > kScriptLineLimit + 1) {  // + 1: room for a CR before the LF
+                tooLong();
+            }
+        }
+        text.append(buf, size_t(n));
+    }
+    ::close(fd);
+    if (status != 0) text.clear();
+    return status;
+}
+
+}  // namespace
+
 int run(int argc, char** argv, const ProgramInfo& info, int (*main)(int, char**)) {
     std::vector<char*> positional{argv[0]};
     std::vector<std::string> given;  // the options on the command line, over the configuration file's
@@ -178,19 +248,13 @@ int run(int argc, char** argv, const ProgramInfo& info, int (*main)(int, char**)
 
     std::string scriptText;
     if (!options.script.empty()) {
-        std::ifstream in(options.script, std::ios::binary);
-        // A folder opens, but reads as nothing: an empty script, the program run
-        // without its input.
-        struct stat st;
-        const bool folder = ::stat(options.script.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-        if (!in || folder) {
-            std::fprintf(stderr, "%s: cannot read script '%s': %s\n", info.name, options.script.c_str(),
-                         std::strerror(folder ? EISDIR : errno));
-            return 2;
+        std::string why;
+        const int status = readScript(options.script, scriptText, why);
+        if (status != 0) {
+            std::fprintf(stderr, "%s: %s script '%s': %s\n", info.name, status == 2 ? "cannot read" : "refused",
+                         options.script.c_str(), why.c_str());
+            return status;
         }
-        std::ostringstream ss;
-        ss << in.rdbuf();
-        scriptText = ss.str();
     }
     machine_reset();
     if (options.headless) {

@@ -1,5 +1,7 @@
 #include "text/questionwindows.h"
 
+#include "content/contentfile.h"
+
 void applyWindowShape(TextWindow& w, const WindowShape& s) {
     w.cacheLines = s.cacheLines;
     w.defaultAttr = s.defaultAttr;
@@ -28,7 +30,7 @@ QuestionFit fitQuestion(int32_t key, TextWindow& question, TextWindow& choices) 
     fit.choicesTop = fitQuestionWindow(question);
     fit.questionShown = question.visibleRows;
     choices.top = int16_t(fit.choicesTop);
-    loadText(key + 10000, choices);
+    loadText(offsetKey(key, 10000), choices);
     fit.choiceLines = int(choices.lastLine + 1);
     fit.choicesBottom = choices.bottom;
     return fit;

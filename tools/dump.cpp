@@ -15,6 +15,7 @@
 #include "content/keyindex.h"
 #include "platform/files.h"
 #include "tools/markup.h"
+#include "tools/scratch.h"
 #include "tools/storefiles.h"
 
 namespace {
@@ -194,8 +195,11 @@ bool writeSourceFile(const std::string& file, const std::string& content, bool f
     };
     if (!made.empty() && !fs::create_directories(dir, ec))
         return fail(dir.string() + ": cannot create the directory: " + ec.message());
-    std::string temp = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(temp.data());
+    // The temporary file beside it: .NAME.PID-XXXXXX; those of runs killed outright go.
+    const std::string prefix = "." + target.filename().string() + ".";
+    clearStaleScratch(dir.string(), prefix);
+    std::string temp;
+    const int fd = makeScratchFile(dir.string(), prefix, temp);
     if (fd < 0) return fail(dir.string() + ": cannot write into the directory: " + std::strerror(errno));
     const mode_t mask = ::umask(0);
     ::umask(mask);
@@ -212,8 +216,12 @@ bool writeSourceFile(const std::string& file, const std::string& content, bool f
     if (writeError || !closed) {
         const int e = writeError ? writeError : errno;
         ::unlink(temp.c_str());
+        releaseScratch();
         return fail(file + ": " + std::strerror(e));
     }
-    if (!replaceFile(temp.c_str(), file.c_str())) return fail(file + ": " + std::strerror(errno));
+    const bool replaced = replaceFile(temp.c_str(), file.c_str());
+    const int e = errno;
+    releaseScratch();
+    if (!replaced) return fail(file + ": " + std::strerror(e));
     return true;
 }

@@ -16,6 +16,7 @@
 #include "tools/screenfit.h"
 #include "tools/source.h"
 #include "tools/storefiles.h"
+#include "tools/visible.h"
 #include "content/textdb.h"
 #include "tools/writer.h"
 
@@ -28,11 +29,13 @@ const char* const kOverview =
     "  build [--strict] SRC OUT                  make the course files in OUT from the *.crs files of SRC\n"
     "  dump [--force] [--prologue FILE] DB IDX MAI APD OUT\n"
     "                                            write the source of existing course files into OUT\n"
-    "  text DB IDX KEY                           print the text stored under KEY as source\n"
+    "  text [--raw] DB IDX KEY                   print the text stored under KEY as source\n"
     "  check [--strict] DB IDX [MAI APD]         check course files, print each problem\n"
     "  new [--force] DIR                         write a small course to start from into DIR\n"
     "\n"
     "'coursetool COMMAND --help' describes a command; 'coursetool --version' names the version.\n"
+    "What the commands print of a course (texts, titles, names) shows control characters\n"
+    "as \\xHH (C0, DEL and bytes that are not UTF-8) and \\u0080 ... \\u009f (C1).\n"
     "Exit status: 0 success, 1 failure, 2 usage error.\n";
 
 const char* const kBuildHelp =
@@ -74,10 +77,15 @@ const char* const kDumpHelp =
     "Exit status: 0 written, 1 a file that cannot be read or written, 2 usage.\n";
 
 const char* const kTextHelp =
-    "Usage: coursetool text DB IDX KEY\n"
+    "Usage: coursetool text [--raw] DB IDX KEY\n"
     "\n"
     "Prints the text stored under KEY (a signed 32-bit number) in source markup\n"
-    "(UTF-8): a line \"@text KEY VALUE\" with its textValue, then the body.\n"
+    "(UTF-8): a line \"@text KEY VALUE\" with its textValue, then the body. Control\n"
+    "characters of the text are shown, never sent to the terminal: C0 controls and\n"
+    "DEL as \\xHH (ESC as \\x1b), C1 controls as \\u0080 ... \\u009f, a byte that is\n"
+    "not UTF-8 as \\xHH.\n"
+    "\n"
+    "  --raw   print the source bytes as they are, controls included (for a file)\n"
     "\n"
     "Exit status: 0 printed, 1 the key is absent or a file cannot be read, 2 usage.\n";
 
@@ -140,12 +148,14 @@ struct Args {
     bool help = false;
     bool strict = false;
     bool force = false;
+    bool raw = false;
 };
 
 struct Command {
     const char* name;
     const char* help;
     bool strict, force, prologue;  // the options it takes
+    bool raw;
     int (*run)(const Args&);
     bool preview = false;  // takes --jobs and --program
 };
@@ -156,7 +166,7 @@ const Command* current = nullptr;
 int usage(const std::string& message) {
     const char* help = current ? current->help : kOverview;
     const std::string line(help, std::strchr(help, '\n'));
-    std::fprintf(stderr, "coursetool: %s\n%s\nTry 'coursetool %s--help'.\n", message.c_str(), line.c_str(),
+    std::fprintf(stderr, "coursetool: %s\n%s\nTry 'coursetool %s--help'.\n", visibleText(message).c_str(), line.c_str(),
                  current ? (std::string(current->name) + " ").c_str() : "");
     return 2;
 }
@@ -174,6 +184,8 @@ bool parseArgs(int argc, char** argv, const Command& c, Args& a, std::string& er
             a.strict = true;
         } else if (!optionsDone && c.force && s == "--force") {
             a.force = true;
+        } else if (!optionsDone && c.raw && s == "--raw") {
+            a.raw = true;
         } else if (!optionsDone && c.prologue && s == "--prologue") {
             if (i + 1 >= argc) {
                 error = "--prologue needs a file name";
@@ -205,6 +217,7 @@ bool parseArgs(int argc, char** argv, const Command& c, Args& a, std::string& er
             if (c.force) known.push_back("--force");
             if (c.prologue) known.push_back("--prologue");
             if (c.preview) known.insert(known.end(), {"--jobs", "--program"});
+            if (c.raw) known.push_back("--raw");
             if (const std::string near = nearestName(s, known); !near.empty()) error += "; did you mean " + near + "?";
             return false;
         } else {
@@ -215,12 +228,12 @@ bool parseArgs(int argc, char** argv, const Command& c, Args& a, std::string& er
 }
 
 void printDiagnostics(const Diagnostics& d) {
-    for (const std::string& m : d.warnings) std::fprintf(stderr, "%s\n", m.c_str());
-    for (const std::string& m : d.errors) std::fprintf(stderr, "%s\n", m.c_str());
+    for (const std::string& m : d.warnings) printVisibleLine(stderr, m);
+    for (const std::string& m : d.errors) printVisibleLine(stderr, m);
 }
 
 int fail(const std::string& message) {
-    std::fprintf(stderr, "coursetool: %s\n", message.c_str());
+    printVisibleLine(stderr, "coursetool: " + message);
     return 1;
 }
 
@@ -231,8 +244,8 @@ void noteOtherSources(const std::string& directory, const std::string& written) 
     for (fs::directory_iterator it(directory, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
         if (name != written && name.size() > 4 && name.compare(name.size() - 4, 4, ".crs") == 0) {
-            std::fprintf(stderr, "coursetool: warning: %s also holds %s, which build reads together with %s\n",
-                         directory.c_str(), name.c_str(), written.c_str());
+            printVisibleLine(stderr, "coursetool: warning: " + directory + " also holds " + name +
+                                         ", which build reads together with " + written);
             return;
         }
     }
@@ -260,7 +273,7 @@ int runBuild(const Args& a) {
     if (!writeCourse(course, images, a.positional[1], error)) return fail(error + "; nothing written");
     std::fprintf(stderr, "coursetool: %zu texts, %zu + %zu entries%s written to %s%s\n", course.texts.size(),
                  course.mainEntries.size(), course.apdEntries.size(), course.hasPrologue ? " and the prologue" : "",
-                 a.positional[1].c_str(),
+                 visibleText(a.positional[1]).c_str(),
                  diag.warnings.empty() || a.strict ? "" : " (--strict makes the warnings errors)");
     return 0;
 }
@@ -281,7 +294,7 @@ int runDump(const Args& a) {
     std::string error;
     if (!dumpCourse(paths, source, notes, error)) return fail(error + "; nothing written");
     if (!writeSourceFile(file, source, a.force, error)) return fail(error + "; nothing written");
-    for (const std::string& n : notes) std::fprintf(stderr, "warning: %s\n", n.c_str());
+    for (const std::string& n : notes) printVisibleLine(stderr, "warning: " + n);
     if (!isFile) noteOtherSources(out, "course.crs");
     return 0;
 }
@@ -317,8 +330,9 @@ int runText(const Args& a) {
         std::vector<std::string> notes;
         const std::string source = renderText(static_cast<int32_t>(key), readTextBytes(block), notes);
         tcd_close();
-        std::fwrite(source.data(), 1, source.size(), stdout);
-        for (const std::string& n : notes) std::fprintf(stderr, "warning: %s\n", n.c_str());
+        const std::string shown = a.raw ? source : visibleText(source, true);
+        std::fwrite(shown.data(), 1, shown.size(), stdout);
+        for (const std::string& n : notes) printVisibleLine(stderr, "warning: " + n);
         return 0;
     } catch (const StoreFailure& f) {
         std::string message = describeStoreFailure(f, {db, idx, "", ""});
@@ -336,10 +350,10 @@ int runCheck(const Args& a) {
     const bool withEntries = a.positional.size() == 4;
     const CheckResult r = checkCourse(a.positional[0], a.positional[1], withEntries ? a.positional[2] : "",
                                       withEntries ? a.positional[3] : "");
-    for (const std::string& p : r.problems) std::printf("%s\n", p.c_str());
+    for (const std::string& p : r.problems) printVisibleLine(stdout, p);
     std::fflush(stdout);
-    for (const std::string& w : r.warnings) std::fprintf(stderr, "warning: %s\n", w.c_str());
-    std::fprintf(stderr, "coursetool: %s%s\n", r.summary.c_str(),
+    for (const std::string& w : r.warnings) printVisibleLine(stderr, "warning: " + w);
+    std::fprintf(stderr, "coursetool: %s%s\n", visibleText(r.summary).c_str(),
                  r.warnings.empty() ? "" : a.strict ? "; --strict: the warnings count as problems" : "");
     return r.problems.empty() && (!a.strict || r.warnings.empty()) ? 0 : 1;
 }
@@ -350,8 +364,8 @@ int runNew(const Args& a) {
     std::string error;
     if (!writeSourceFile(file, newCourseSource(), a.force, error)) return fail(error);
     noteOtherSources(a.positional[0], "course.crs");
-    std::fprintf(stderr, "coursetool: %s written; build it with: coursetool build --strict %s OUT\n", file.c_str(),
-                 a.positional[0].c_str());
+    printVisibleLine(stderr, "coursetool: " + file + " written; build it with: coursetool build --strict " +
+                                 a.positional[0] + " OUT");
     return 0;
 }
 
@@ -364,12 +378,12 @@ int runPreview(const Args& a) {
 }
 
 const Command kCommands[] = {
-    {"build", kBuildHelp, true, false, false, runBuild},
-    {"dump", kDumpHelp, false, true, true, runDump},
-    {"text", kTextHelp, false, false, false, runText},
-    {"check", kCheckHelp, true, false, false, runCheck},
-    {"new", kNewHelp, false, true, false, runNew},
-    {"preview", kPreviewHelp, false, false, false, runPreview, true},
+    {"build", kBuildHelp, true, false, false, false, runBuild},
+    {"dump", kDumpHelp, false, true, true, false, runDump},
+    {"text", kTextHelp, false, false, false, true, runText},
+    {"check", kCheckHelp, true, false, false, false, runCheck},
+    {"new", kNewHelp, false, true, false, false, runNew},
+    {"preview", kPreviewHelp, false, false, false, false, runPreview, true},
 };
 
 const Command* findCommand(const std::string& name) {

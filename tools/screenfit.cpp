@@ -89,7 +89,7 @@ std::vector<FitProblem> questionFitProblems(const QuestionOnScreen& q) {
         const int together = f.choicesBottom - kQuestionWindowShape.top;
         const int below = f.lastChoiceRow() - f.choicesBottom;
         const std::string hidden = below == 1 ? "the last line shows" : "the last " + std::to_string(below) + " lines show";
-        out.push_back({q.key + 10000, "the choices of " + question + " (" + std::to_string(q.key + 10000) + ") run to row " +
+        out.push_back({offsetKey(q.key, 10000), "the choices of " + question + " (" + std::to_string(offsetKey(q.key, 10000)) + ") run to row " +
                       std::to_string(f.lastChoiceRow()) + ", below row " + std::to_string(f.choicesBottom) +
                       " where their window ends: " + hidden +
                       " only after scrolling (the question has " + lines(f.questionShown) + " on the screen and the choices " +

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -11,8 +12,13 @@
 #include <sstream>
 #include <string_view>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "content/contentfile.h"
 #include "tools/markup.h"
+#include "tools/visible.h"
 #include "sjis/convert.h"
 #include "platform/names.h"
 #include "sjis/sjis.h"
@@ -170,6 +176,21 @@ struct Parser {
                             advice + ")");
     }
 
+    // A control character in a text or a title reaches a terminal that prints
+    // it as a command (ESC begins an escape sequence, BEL rings): it is kept, but
+    // named. The tools print it as \xHH or \u00HH.
+    void warnControl(const Line& l, std::string_view content, const std::string& what) {
+        const int c = controlCharacter(content);
+        if (c < 0) return;
+        char code[12];
+        std::snprintf(code, sizeof code, "%04X", static_cast<unsigned>(c));
+        warning(l, what + " holds the control character U+" + std::string(code) +
+                       ": a terminal that shows the text takes it as a command (coursetool prints it as " +
+                       visibleText(c < 0x80 ? std::string(1, static_cast<char>(c))
+                                            : std::string{'\xC2', static_cast<char>(c)}) +
+                       ")");
+    }
+
     static std::string unescape(const std::string& s) { return s.rfind("@@", 0) == 0 ? s.substr(1) : s; }
 
     void finishText() {
@@ -183,6 +204,7 @@ struct Parser {
             const bool joined = !content.empty() && content.back() == '\\' &&
                                 (content.size() == 1 || content[content.size() - 2] != '\\');
             if (joined) content.pop_back();
+            warnControl(*l, content, "text " + std::to_string(text.key));
             std::string err;
             if (!lineToStream(content, text.stream, err)) {
                 error(*l, err);
@@ -352,6 +374,7 @@ struct Parser {
         SourceEntry e;
         e.key = static_cast<int32_t>(key);
         e.pos = {l.file->name, l.number};
+        warnControl(l, title, "the title of entry " + std::to_string(key));
         std::string err;
         if (!plainToSjis(title, e.title, err)) {
             error(l, err);
@@ -664,13 +687,79 @@ bool parseCourseSource(const std::vector<SourceFile>& files, CourseSource& cours
     return diagnostics.errors.size() == errorsBefore;
 }
 
+namespace {
+
+// What a *.crs path that is not a regular file is, for the message.
+std::string notRegularReason(const std::string& path) {
+    struct stat link {};
+    if (lstat(path.c_str(), &link) != 0) return std::strerror(errno);
+    const bool isLink = S_ISLNK(link.st_mode);
+    std::string target;
+    if (isLink) {
+        char buf[4096];
+        const ssize_t n = readlink(path.c_str(), buf, sizeof buf);
+        if (n >= 0) target = std::string(buf, static_cast<size_t>(n));
+    }
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) {
+        const int e = errno;
+        if (isLink && e == ELOOP) return "a symbolic link in a loop (to " + target + ")";
+        if (isLink && e == ENOENT) return "a symbolic link to nothing (to " + target + ")";
+        return std::strerror(e);
+    }
+    std::string what = S_ISDIR(st.st_mode)    ? "a directory"
+                       : S_ISFIFO(st.st_mode) ? "a FIFO"
+                       : S_ISCHR(st.st_mode)  ? "a character device"
+                       : S_ISBLK(st.st_mode)  ? "a block device"
+                       : S_ISSOCK(st.st_mode) ? "a socket"
+                                              : "a special file";
+    what += ", not a regular file";
+    if (isLink) what += " (by a symbolic link to " + target + ")";
+    return what;
+}
+
+// Reads a regular file, opened without waiting (a FIFO put in its place after
+// the check must not block); the reason when it cannot.
+bool readRegularFile(const std::string& path, std::string& content, std::string& reason) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        reason = errno == ELOOP || errno == ENOENT ? notRegularReason(path) : std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        reason = notRegularReason(path);
+        close(fd);
+        return false;
+    }
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            reason = std::strerror(errno);
+            close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        content.append(buf, static_cast<size_t>(n));
+    }
+    close(fd);
+    return true;
+}
+
+}  // namespace
+
 bool readSourceDirectory(const std::string& directory, std::vector<SourceFile>& files, Diagnostics& diagnostics) {
     namespace fs = std::filesystem;
     std::error_code ec;
     std::vector<std::string> names;
+    // Every *.crs name counts, whatever it is: one that is not a readable regular
+    // file (a folder, a FIFO, a device, a dangling link or a loop of links) is an
+    // error naming it, never skipped in silence.
     for (fs::directory_iterator it(directory, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".crs") == 0 && it->is_regular_file()) names.push_back(name);
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".crs") == 0) names.push_back(name);
     }
     if (ec) {
         diagnostics.errors.push_back(directory + ": error: cannot read the directory: " + ec.message());
@@ -681,18 +770,22 @@ bool readSourceDirectory(const std::string& directory, std::vector<SourceFile>& 
         diagnostics.errors.push_back(directory + ": error: no *.crs files");
         return false;
     }
+    bool ok = true;
     for (const std::string& name : names) {
         const std::string path = (fs::path(directory) / name).string();
-        errno = 0;
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream content;
-        if (in) content << in.rdbuf();
-        if (!in || in.bad()) {
-            diagnostics.errors.push_back(path + ": error: cannot read the file: " +
-                                         (errno ? std::strerror(errno) : "read error"));
-            return false;
+        struct stat st {};
+        if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            diagnostics.errors.push_back(path + ": error: cannot read the file: " + notRegularReason(path));
+            ok = false;
+            continue;
         }
-        files.push_back({path, content.str()});
+        std::string content, reason;
+        if (!readRegularFile(path, content, reason)) {
+            diagnostics.errors.push_back(path + ": error: cannot read the file: " + reason);
+            ok = false;
+            continue;
+        }
+        files.push_back({path, std::move(content)});
     }
-    return true;
+    return ok;
 }

@@ -1,5 +1,7 @@
 #include "tools/writer.h"
 
+#include "tools/scratch.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -233,12 +235,16 @@ bool writeCourse(const CourseSource& course, const CourseImages& images, const s
         error = outDir + ": cannot create the directory: " + (ec ? ec.message() : std::strerror(ENOTDIR));
         return false;
     }
-    std::string work = (fs::path(outDir) / ".coursetool-XXXXXX").string();
-    if (!::mkdtemp(work.data())) {
+    // Scratch folders that a build killed outright left behind.
+    clearStaleScratch(outDir, ".coursetool-");
+    const std::string work =
+        makeScratchFolder(outDir, ".coursetool-", {"k38text.dat", "k38text.idx", "k38cntnt.mai", "k38cntnt.apd", "CONSTTN.DAT"});
+    if (work.empty()) {
         error = outDir + ": cannot write into the directory: " + std::strerror(errno);
         return false;
     }
     const bool ok = writeInto(course, images, work, outDir, error);
     fs::remove_all(work, ec);
+    releaseScratch();
     return ok;
 }

@@ -26,6 +26,8 @@ mkdir "$work/learner" "$work/snaps"
 cd "$work/learner"
 # A file of the learner's that shares a work file's name must stay as it was.
 printf 'mine\n' >txq
+# Under the sanitizers undefined behaviour ends the program, so that the status shows it.
+UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1} \
 "$prog" --script "$script" --snap-dir "$work/snaps" --printer "$work/printer.out" \
     "$dir/k38text.dat" "$dir/k38text.idx" "$dir/k38cntnt.mai" "$dir/k38cntnt.apd" >"$work/out" 2>"$work/err"
 rc=$?

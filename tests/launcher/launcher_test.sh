@@ -19,6 +19,8 @@ for p in k38open qm417dem k38eend2; do
 #!/usr/bin/env bash
 { echo "$p"; echo "pid \$\$"; echo "cwd \$(pwd)"; echo "args \$*"; [ -f CONSTTN.DAT ] && echo "prologue \$(head -c 6 CONSTTN.DAT | od -An -tx1 | tr -d ' ')"; } >>"$t/log"
 [ -n "\${SLEEP_$p:-}" ] && exec sleep "\${SLEEP_$p}" >/dev/null 2>&1
+# The courseware's four files must be there, by the names it was given.
+if [ $p = qm417dem ]; then for f in "\${@: -4}"; do [ -f "\$f" ] || echo "missing \$f" >>"$t/log"; done; fi
 exit "\${STATUS_$p:-0}"
 EOS
     chmod +x "$t/bin/$p"
@@ -137,5 +139,46 @@ case $out in *"course files"*) ;; *) echo "FAIL: no course says: $out"; fail=1 ;
 out=$(env -u KENPO_BIN_DIR KENPO_COURSE_DIR="$course" "$t/alone/kenpo" opening 2>&1)
 check '[ $? = 1 ]' "no program: not status 1"
 case $out in *"k38open is not found"*) ;; *) echo "FAIL: no program says: $out"; fail=1 ;; esac
+# SIGKILL to kenpo takes the running program with it; its private folder is left,
+# and the next kenpo removes it, but not the folder of a kenpo that runs, nor
+# another folder by a like name.
+mkdir "$t/tmp"
+: >"$t/log"
+TMPDIR=$t/tmp SLEEP_k38open=60 "$kenpo" & pid=$!
+for _ in $(seq 300); do grep -qx k38open "$t/log" 2>/dev/null && break; sleep 0.1; done
+opening=$(grep -m1 '^pid ' "$t/log" | cut -c5-)
+killed=$(grep -m1 '^cwd ' "$t/log" | cut -c5-)
+kill -KILL $pid
+wait $pid 2>/dev/null
+for _ in $(seq 300); do kill -0 "$opening" 2>/dev/null || break; sleep 0.1; done
+check '! kill -0 "$opening" 2>/dev/null' "the opening still runs after SIGKILL to kenpo"
+kill -KILL "$opening" 2>/dev/null
+check '[ -d "$killed" ]' "no private folder of the killed kenpo to clear: '$killed'"
+mkdir "$t/tmp/kenpo.$$.abcdef" "$t/tmp/kenpo.mine.abcdef"
+TMPDIR=$t/tmp "$kenpo" course
+check '[ ! -e "$killed" ]' "the private folder of a kenpo that is gone was left: $killed"
+check '[ -d "$t/tmp/kenpo.$$.abcdef" ] && [ -d "$t/tmp/kenpo.mine.abcdef" ]' "a folder of a running kenpo, or no kenpo's, was removed"
+
+# Without KENPO_BIN_DIR and KENPO_COURSE_DIR, kenpo finds the programs beside it and
+# the course in ../course: with CDPATH exported (which makes cd print a folder
+# and find another), and in folders whose names end in a newline.
+nl=$'\n'
+for top in "$t/tree" "$t/tree$nl"; do
+    mkdir -p "$top/launcher" "$top/course" "$t/cdp/launcher" "$t/cdp/course" "$top/user$nl"
+    cp "$kenpo" "$t/bin/k38open" "$t/bin/qm417dem" "$t/bin/k38eend2" "$top/launcher/"
+    cp "$course"/* "$top/course/"
+    : >"$t/log"
+    out=$(cd "$top/user$nl" && env -u KENPO_BIN_DIR -u KENPO_COURSE_DIR CDPATH="$t/cdp" ../launcher/kenpo --snap-dir shots 2>&1)
+    st=$?
+    out2=$(cd "$top" && env -u KENPO_BIN_DIR -u KENPO_COURSE_DIR CDPATH="$t/cdp" launcher/kenpo course 2>&1)
+    st2=$?
+    name=${top#"$t/"}
+    check '[ $st = 0 ] && [ $st2 = 0 ]' "in '$name' with CDPATH: status $st / $st2: $out $out2"
+    check '[ "$(grep -x "k38open\|qm417dem\|k38eend2" "$t/log" | tr "\n" " ")" = "k38open qm417dem k38eend2 qm417dem " ]' \
+        "in '$name' with CDPATH, not the programs beside kenpo: $(cat "$t/log")"
+    check '! grep -q "^missing" "$t/log"' "in '$name': the courseware's files by other names: $(grep missing "$t/log")"
+    check '[ -z "$(ls -A "$top/user$nl")" ]' "in '$name': the user's folder was written"
+done
+
 [ $fail = 0 ] && echo "launcher: ok"
 exit $fail

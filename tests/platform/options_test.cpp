@@ -1,6 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/options.h"
@@ -91,6 +100,82 @@ TEST(Options, AScriptThatCannotBeReadIsAUsageError) {
         const std::string why = std::string(script).back() == 's' ? "No such file or directory" : "Is a directory";
         EXPECT_EQ(o.err, "k38eend2: cannot read script '" + std::string(script) + "': " + why + "\n") << script;
     }
+}
+
+// A script that is not a regular file or a pipe, or beyond its bounds, is refused
+// with status 1 before the program starts; one just within them starts it.
+TEST(Options, AScriptIsARegularFileOrAPipeWithinItsBounds) {
+    char folder[] = "/tmp/kenpo-script-test-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string dir = folder;
+    const auto file = [&](const std::string& name, const std::string& text) {
+        std::ofstream(dir + "/" + name, std::ios::binary) << text;
+        return dir + "/" + name;
+    };
+    const std::string longLine(kScriptLineLimit + 1, 'a');
+    const std::string fullLine(kScriptLineLimit, 'a');
+    // Comment lines of the longest length, up to (or one byte past) the script's bound.
+    const auto bigScript = [&](size_t total) {
+        std::string s;
+        const std::string line = "#" + std::string(kScriptLineLimit - 1, 'x') + "\n";
+        while (s.size() + line.size() <= total) s += line;
+        return s + std::string(total - s.size(), '\n');
+    };
+    struct Case {
+        std::string what, path;
+        int status;         // -1: the program starts
+        std::string error;  // after "k38eend2: refused script 'PATH': "
+    };
+    const std::vector<Case> cases = {
+        {"a line one byte too long", file("long", "wait 1\ntype " + longLine.substr(5) + "\nwait 1\n"), 1,
+         "line 2 is longer than " + std::to_string(kScriptLineLimit) + " bytes"},
+        {"a last line one byte too long, no line end", file("lastlong", "wait 1\n# " + longLine.substr(2)), 1,
+         "line 2 is longer than " + std::to_string(kScriptLineLimit) + " bytes"},
+        {"a line of the bound with CR LF", file("full", "# " + fullLine.substr(2) + "\r\nwait 1\r\n"), -1, ""},
+        {"a line of the bound at the end", file("fullend", "wait 1\n# " + fullLine.substr(2)), -1, ""},
+        {"one byte past the script's bound", file("big", bigScript(kScriptLimit + 1)), 1,
+         "longer than " + std::to_string(kScriptLimit) + " bytes"},
+        {"the script's bound", file("bound", bigScript(kScriptLimit)), -1, ""},
+        {"/dev/null", "/dev/null", 1, "a character device, not a regular file or a pipe"},
+        {"/dev/zero", "/dev/zero", 1, "a character device, not a regular file or a pipe"},
+    };
+    for (const Case& c : cases) {
+        const Outcome o = runWith(noArguments, {"--script", c.path});
+        EXPECT_EQ(o.started, c.status == -1) << c.what << ": " << o.err;
+        if (c.status == -1) continue;
+        EXPECT_EQ(o.status, c.status) << c.what;
+        EXPECT_EQ(o.err, "k38eend2: refused script '" + c.path + "': " + c.error + "\n") << c.what;
+    }
+
+    // A pipe that never ends (a line without end, then lines without end) is
+    // refused at the bound, not read for ever.
+    std::signal(SIGPIPE, SIG_IGN);
+    for (const char* fill : {"a", "wait 1\n"}) {
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        std::thread writer([fd = fds[1], fill] {
+            const std::string chunk = [&] {
+                std::string s;
+                while (s.size() < 4096) s += fill;
+                return s;
+            }();
+            while (::write(fd, chunk.data(), chunk.size()) > 0) {
+            }
+            close(fd);
+        });
+        const std::string path = "/dev/fd/" + std::to_string(fds[0]);
+        const Outcome o = runWith(noArguments, {"--script", path});
+        close(fds[0]);
+        writer.join();
+        EXPECT_FALSE(o.started) << fill;
+        EXPECT_EQ(o.status, 1) << fill;
+        EXPECT_EQ(o.err, "k38eend2: refused script '" + path + "': " +
+                             (fill[1] ? "longer than " + std::to_string(kScriptLimit) : "line 1 is longer than " + std::to_string(kScriptLineLimit)) +
+                             " bytes\n")
+            << fill;
+    }
+    std::signal(SIGPIPE, SIG_DFL);
+    std::filesystem::remove_all(dir);
 }
 
 TEST(Options, HelpAndVersionGoToStandardOutput) {

@@ -469,7 +469,7 @@ TEST(CoursetoolUsage, HelpAndUsageErrors) {
         {"build --strikt a b", "unknown option --strikt; did you mean --strict?", "Usage: coursetool build", "Try 'coursetool build --help'."},
         {"dump a b c d", "dump needs DB IDX MAI APD OUT", "Usage: coursetool dump", "Try 'coursetool dump --help'."},
         {"dump --prologue", "--prologue needs a file name", "Usage: coursetool dump", "Try 'coursetool dump --help'."},
-        {"text a b", "text needs DB IDX KEY", "Usage: coursetool text DB IDX KEY", "Try 'coursetool text --help'."},
+        {"text a b", "text needs DB IDX KEY", "Usage: coursetool text [--raw] DB IDX KEY", "Try 'coursetool text --help'."},
         {"text a b notakey", "KEY must be a signed 32-bit number, not \"notakey\"", "Usage: coursetool text", "Try 'coursetool text --help'."},
         {"text a b 99999999999", "KEY must be a signed 32-bit number, not \"99999999999\"", "Usage: coursetool text", "Try 'coursetool text --help'."},
         {"check a", "check needs DB IDX [MAI APD]", "Usage: coursetool check", "Try 'coursetool check --help'."},
