@@ -110,6 +110,57 @@ int createNewOutput(const char* path) { return ::open(path, O_WRONLY | O_CREAT |
 
 FILE* openAppendStream(const char* path) { return std::fopen(path, "ab"); }
 
+int openPrinterOutput(const char* path) {
+    return openRetrying(path, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+}
+
+bool writeWholeFile(const char* path, const void* data, size_t n, bool replace) {
+    const std::string target = path;
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+    std::string temp = folder + "." + target.substr(slash == std::string::npos ? 0 : slash + 1) + ".XXXXXX";
+    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return false;
+    // A file made for the learner, as an ordinary new file would be.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+    bool ok = writeAll(fd, data, n) && ::fsync(fd) == 0;
+    int err = errno;
+    if (!closeFile(fd) && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (ok) {
+        if (replace) {
+            ok = ::rename(temp.c_str(), path) == 0;
+        } else {
+            // link fails with EEXIST where a file holds the name: never written over.
+            ok = ::link(temp.c_str(), path) == 0;
+            if (!ok && (errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS)) {
+                // A file system without hard links: the name is claimed first.
+                int claim = openRetrying(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+                if (claim >= 0) {
+                    closeFile(claim);
+                    ok = ::rename(temp.c_str(), path) == 0;
+                    if (!ok) {
+                        const int e = errno;
+                        ::unlink(path);
+                        errno = e;
+                    }
+                }
+            }
+            if (ok) ::unlink(temp.c_str());
+        }
+        if (!ok) err = errno;
+    }
+    if (!ok) {
+        ::unlink(temp.c_str());
+        errno = err;
+    }
+    return ok;
+}
+
 int createUnlinkedWorkFile(const char* directory) {
     std::string dir = std::string(directory) + "/kenpo-work-XXXXXX";
     if (!mkdtemp(dir.data())) return -1;

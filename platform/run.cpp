@@ -142,7 +142,12 @@ int run(int argc, char** argv, const ProgramInfo& info, int (*main)(int, char**)
             options.headless = true;
             break;
         case Opt::SnapDir: options.snapDir = value; break;
-        case Opt::Printer: options.printer = value; break;
+        case Opt::Printer: {
+            std::string why;
+            if (!printerTargetValid(value, &why)) return fail("bad value '" + value + "' for --printer: " + why);
+            options.printer = value;
+            break;
+        }
         case Opt::Aspect:
             if (value != "square" && value != "4:3") return fail("bad value '" + value + "' for --aspect (square or 4:3)");
             options.stretched = value == "4:3";
