@@ -16,8 +16,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <map>
-#include <sstream>
 #include <vector>
 
 #include "platform/files.h"
@@ -33,93 +31,16 @@ namespace {
 
 constexpr double FONT_HEIGHT = 12.5;  // vertical em: a little more than the cell is wide, which keeps
                                        // words two blanks apart on one line for text extraction
-constexpr double BOLD_STROKE = 0.035;   // of the em: the heavier outline of bold
 constexpr double UNDERLINE_BELOW = 1.6; // points below the baseline
 constexpr double UNDERLINE_WIDTH = 0.6;
 
-uint32_t be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
-uint16_t be16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
-void put32(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v >> 24);
-    p[1] = uint8_t(v >> 16);
-    p[2] = uint8_t(v >> 8);
-    p[3] = uint8_t(v);
-}
-void add16(std::string& s, unsigned v) {
-    s += char(v >> 8);
-    s += char(v & 0xFF);
-}
-
-// A name table (format 0) with the family, style, full and PostScript names, for
-// the Macintosh and the Windows platforms.
-std::string nameTable(const std::string& family, const std::string& style) {
-    const std::string names[4] = {family, style, family + " " + style, family + "-" + style};
-    const unsigned ids[4] = {1, 2, 4, 6};
-    std::string records, strings;
-    int count = 0;
-    for (int platform = 0; platform < 2; ++platform) {
-        for (int k = 0; k < 4; ++k) {
-            std::string text;
-            if (platform == 0) {
-                text = names[k];
-            } else {
-                for (char c : names[k]) add16(text, uint8_t(c));  // UTF-16BE of ASCII
-            }
-            add16(records, platform == 0 ? 1 : 3);       // Macintosh / Windows
-            add16(records, platform == 0 ? 0 : 1);       // Roman / Unicode BMP
-            add16(records, platform == 0 ? 0 : 0x409);   // English
-            add16(records, ids[k]);
-            add16(records, unsigned(text.size()));
-            add16(records, unsigned(strings.size()));
-            strings += text;
-            ++count;
-        }
-    }
-    std::string t;
-    add16(t, 0);
-    add16(t, unsigned(count));
-    add16(t, unsigned(6 + records.size()));
-    return t + records + strings;
-}
-
-uint32_t tableChecksum(const std::string& t) {
-    uint32_t sum = 0;
-    for (size_t i = 0; i < t.size(); i += 4) {
-        uint8_t w[4] = {};
-        for (size_t k = 0; k < 4 && i + k < t.size(); ++k) w[k] = uint8_t(t[i + k]);
-        sum += be32(w);
-    }
-    return sum;
-}
-
-// The font file with its name table replaced by one that names it family-style
-// (the new table goes at the end; the directory entry points to it).
-bool renameFont(std::string& font, const std::string& family, const std::string& style) {
-    if (font.size() < 12) return false;
-    auto* p = reinterpret_cast<uint8_t*>(font.data());
-    const unsigned tables = be16(p + 4);
-    if (12 + 16 * size_t(tables) > font.size()) return false;
-    for (unsigned i = 0; i < tables; ++i) {
-        uint8_t* rec = p + 12 + 16 * i;
-        if (std::memcmp(rec, "name", 4) != 0) continue;
-        const std::string table = nameTable(family, style);
-        while (font.size() % 4) font += '\0';
-        const size_t offset = font.size();
-        font += table;
-        while (font.size() % 4) font += '\0';
-        rec = reinterpret_cast<uint8_t*>(font.data()) + 12 + 16 * i;
-        put32(rec + 4, tableChecksum(table));
-        put32(rec + 8, uint32_t(offset));
-        put32(rec + 12, uint32_t(table.size()));
-        return true;
-    }
-    return false;
-}
-
+// The two faces of IPA Gothic, read by FreeType from the font file itself (it
+// maps the file: the 6 MB are never copied). Bold is the same outlines made
+// heavier by cairo (synthetic bold), on a face of its own: cairo keeps one font
+// face for each FreeType face and load flags, and the synthesis is the face's.
 struct Fonts {
     bool ok = false;
     std::string why;
-    std::string regularData, boldData;  // the faces read from these, kept for their life
     FT_Library library = nullptr;
     FT_Face regularFace = nullptr, boldFace = nullptr;
     cairo_font_face_t* regular = nullptr;
@@ -128,33 +49,26 @@ struct Fonts {
     Fonts() {
         const char* const candidates[] = {IPA_GOTHIC_TTF, "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf",
                                           "/usr/share/fonts/truetype/fonts-japanese-gothic.ttf"};
+        if (FT_Init_FreeType(&library) != 0) {
+            why = "FreeType cannot start";
+            return;
+        }
+        const char* found = nullptr;
         for (const char* path : candidates) {
-            std::ifstream in(path, std::ios::binary);
-            if (!in) continue;
-            std::ostringstream ss;
-            ss << in.rdbuf();
-            regularData = ss.str();
-            if (!regularData.empty()) break;
+            if (::access(path, R_OK) != 0) continue;
+            found = path;
+            if (FT_New_Face(library, path, 0, &regularFace) == 0 && FT_New_Face(library, path, 0, &boldFace) == 0)
+                break;
+            why = std::string("FreeType cannot read the font IPA Gothic (") + path + ")";
+            return;
         }
-        if (regularData.empty()) {
+        if (!found) {
             why = std::string("the font IPA Gothic is missing (") + IPA_GOTHIC_TTF + "; Debian package fonts-ipafont-gothic)";
-            return;
-        }
-        boldData = regularData;
-        if (!renameFont(boldData, "IPAGothic", "Bold")) {
-            why = "the font IPA Gothic has no name table";
-            return;
-        }
-        if (FT_Init_FreeType(&library) != 0 ||
-            FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(regularData.data()), FT_Long(regularData.size()),
-                               0, &regularFace) != 0 ||
-            FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(boldData.data()), FT_Long(boldData.size()), 0,
-                               &boldFace) != 0) {
-            why = "FreeType cannot read the font IPA Gothic";
             return;
         }
         regular = cairo_ft_font_face_create_for_ft_face(regularFace, 0);
         bold = cairo_ft_font_face_create_for_ft_face(boldFace, 0);
+        cairo_ft_font_face_set_synthesize(bold, CAIRO_FT_SYNTHESIZE_BOLD);
         ok = cairo_font_face_status(regular) == CAIRO_STATUS_SUCCESS &&
              cairo_font_face_status(bold) == CAIRO_STATUS_SUCCESS;
         if (!ok) why = "cairo cannot use the font IPA Gothic";
@@ -178,37 +92,7 @@ struct Run {
     std::vector<const PrintedChar*> chars;
 };
 
-// The heavier outline of a bold glyph, recorded once for each glyph and em and
-// painted wherever it recurs: the PDF holds it once, as a form.
-struct BoldOutlines {
-    std::map<std::pair<unsigned long, long>, cairo_surface_t*> recorded;
-    ~BoldOutlines() {
-        for (auto& [key, surface] : recorded) cairo_surface_destroy(surface);
-    }
-    cairo_surface_t* of(unsigned long glyph, double em) {
-        const auto key = std::make_pair(glyph, std::lround(em * 1000));
-        auto it = recorded.find(key);
-        if (it != recorded.end()) return it->second;
-        const cairo_rectangle_t extents = {-em, -2 * FONT_HEIGHT, 3 * em, 4 * FONT_HEIGHT};
-        cairo_surface_t* surface = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents);
-        cairo_t* cr = cairo_create(surface);
-        cairo_matrix_t m;
-        cairo_matrix_init_scale(&m, em, FONT_HEIGHT);
-        cairo_set_font_face(cr, fonts().bold);
-        cairo_set_font_matrix(cr, &m);
-        cairo_glyph_t g = {glyph, 0, 0};
-        cairo_glyph_path(cr, &g, 1);
-        cairo_set_source_rgb(cr, 0, 0, 0);
-        cairo_set_line_width(cr, BOLD_STROKE * em);
-        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-        cairo_stroke(cr);
-        cairo_destroy(cr);
-        recorded.emplace(key, surface);
-        return surface;
-    }
-};
-
-void drawRun(cairo_t* cr, const Run& run, double ascent, BoldOutlines& outlines) {
+void drawRun(cairo_t* cr, const Run& run, double ascent) {
     if (run.chars.empty()) return;
     const PrintedChar& first = *run.chars[0];
     const double em = first.wide ? first.width : 2 * first.width;
@@ -235,21 +119,14 @@ void drawRun(cairo_t* cr, const Run& run, double ascent, BoldOutlines& outlines)
     }
     cairo_show_text_glyphs(cr, run.utf8.data(), int(run.utf8.size()), glyphs, glyphCount, clusters, clusterCount,
                            flags);
-    if (first.bold) {
-        for (int i = 0; i < glyphCount; ++i) {
-            cairo_set_source_surface(cr, outlines.of(glyphs[i].index, em), glyphs[i].x, glyphs[i].y);
-            cairo_paint(cr);
-        }
-        cairo_set_source_rgb(cr, 0, 0, 0);
-    }
     cairo_glyph_free(glyphs);
     cairo_text_cluster_free(clusters);
 }
 
-void drawPage(cairo_t* cr, const PrintedPage& page, double ascent, BoldOutlines& outlines) {
+void drawPage(cairo_t* cr, const PrintedPage& page, double ascent) {
     Run run;
     auto flush = [&]() {
-        drawRun(cr, run, ascent, outlines);
+        drawRun(cr, run, ascent);
         run = Run{};
     };
     for (const PrintedChar& c : page.chars) {
@@ -348,6 +225,10 @@ bool makeFolders(const std::string& folder, std::string* failed, int* err) {
 }  // namespace
 
 bool renderPdf(const PrintedDocument& doc, const std::string& title, std::string* pdf, std::string* why) {
+    if (doc.pagesCut) {
+        *why = "the stream goes on past " + std::to_string(MAX_PRINTED_PAGES) + " pages, more than one PDF takes";
+        return false;
+    }
     Fonts& f = fonts();
     if (!f.ok) {
         *why = f.why;
@@ -359,10 +240,9 @@ bool renderPdf(const PrintedDocument& doc, const std::string& title, std::string
     cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "kenpo98");
     cairo_t* cr = cairo_create(surface);
     const double ascent = double(f.regularFace->ascender) / f.regularFace->units_per_EM * FONT_HEIGHT;
-    BoldOutlines outlines;  // outlives the PDF surface's use of them
     for (const PrintedPage& page : doc.pages) {
         cairo_set_source_rgb(cr, 0, 0, 0);
-        drawPage(cr, page, ascent, outlines);
+        drawPage(cr, page, ascent);
         cairo_show_page(cr);
     }
     cairo_status_t status = cairo_status(cr);
@@ -416,30 +296,23 @@ bool savePdfJob(const std::string& folder, const std::string& nameUtf8, const st
         *why = std::strerror(err);
         return false;
     }
+    // Each file is written whole beside its name and put in place only where no
+    // file holds the name: a full disk leaves no part of a PDF behind, and no
+    // file is ever written over.
+    std::string rendered = name;
     for (int k = 1;; ++k) {
         const std::string title = name + (k == 1 ? "" : "-" + std::to_string(k));
         *path = folder + "/" + title + ".pdf";
-        int fd = createNewOutput(path->c_str());
-        if (fd < 0 && errno == EEXIST && k < 100000) continue;
-        if (fd < 0) {
-            *why = std::strerror(errno);
-            return false;
+        struct stat st {};
+        if (::lstat(path->c_str(), &st) == 0 && k < 100000) continue;
+        if (title != rendered) {
+            if (!renderStreamPdf(stream, commands, title, &pdf, why)) return false;
+            rendered = title;
         }
-        if (k > 1 && !renderStreamPdf(stream, commands, title, &pdf, why)) {
-            closeFile(fd);
-            removeFile(path->c_str());
-            return false;
-        }
-        const bool written = writeAll(fd, pdf.data(), pdf.size());
-        int e = errno;
-        const bool closed = closeFile(fd);
-        if (written && !closed) e = errno;
-        if (!written || !closed) {
-            removeFile(path->c_str());
-            *why = std::strerror(e);
-            return false;
-        }
-        return true;
+        if (writeWholeFile(path->c_str(), pdf.data(), pdf.size(), false)) return true;
+        if (errno == EEXIST && k < 100000) continue;
+        *why = std::strerror(errno);
+        return false;
     }
 }
 

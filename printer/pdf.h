@@ -3,10 +3,9 @@
 //
 // Every character is drawn as text at the place the printer would print it, so
 // that the PDF can be searched and copied: a single-byte character half an em
-// wide, a kanji one em, the em being the character's cell. Bold characters use a
-// face of their own, "IPAGothic-Bold" (IPA Gothic has no bold: the regular
-// outlines under that name, drawn with a heavier stroke); underlined cells get a
-// rule beneath them.
+// wide, a kanji one em, the em being the character's cell. Bold characters are
+// IPA Gothic's outlines made heavier by cairo (the font has no bold of its own);
+// underlined cells get a rule beneath them.
 #pragma once
 #include <string>
 

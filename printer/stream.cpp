@@ -320,6 +320,13 @@ struct Reader {
     void run(const uint8_t* p, size_t n) {
         size_t i = 0;
         while (i < n) {
+            if (doc.pages.size() >= MAX_PRINTED_PAGES) {
+                // The sheets past the last are not read: one more stands for them.
+                doc.pagesCut = true;
+                page = PrintedPage{};
+                pagePrinted = false;
+                break;
+            }
             const uint8_t b = p[i];
             if (b == 0x1B) {
                 i += commands == PrinterCommands::EscP ? escpEscape(p + i, n - i) : nmEscape(p + i, n - i);
@@ -350,7 +357,7 @@ struct Reader {
             singleByte(b);
             ++i;
         }
-        if (pagePrinted || doc.pages.empty()) endPage();
+        if (!doc.pagesCut && (pagePrinted || doc.pages.empty())) endPage();
     }
 };
 

@@ -156,25 +156,69 @@ TEST_F(Pdf, LinesStandWhereThePrinterPutsThem) {
     }
 }
 
-TEST_F(Pdf, BoldHasAFaceOfItsOwn) {
+// The ink of a picture inside a box given in points: the sum of its darkness.
+long inkIn(const Grey& g, const Word& w) {
+    long ink = 0;
+    for (int y = int(w.yMin * 2); y < int(w.yMax * 2 + 0.5); ++y)
+        for (int x = int(w.xMin * 2); x < int(w.xMax * 2 + 0.5); ++x) ink += 255 - g.at(x, y);
+    return ink;
+}
+
+// ESC/P kanji mode for Shift-JIS text: FS & and the JIS pairs, FS . after.
+std::string escpKanji(const std::string& sjisText) {
+    std::string out = "\x1c&";
+    for (size_t i = 0; i + 1 < sjisText.size(); i += 2) {
+        const uint16_t jis = jisOfSjis(uint8_t(sjisText[i]), uint8_t(sjisText[i + 1]));
+        out += char(jis >> 8);
+        out += char(jis & 0xFF);
+    }
+    return out + "\x1c.";
+}
+
+// Bold is the same text drawn heavier: a bold run stands where the regular one
+// does, reads the same, and holds clearly more ink.
+TEST_F(Pdf, BoldRunsAreDarkerThanRegularOnes) {
     struct Case {
         const char* what;
-        int32_t key;
-        bool explanationJob;
-        bool bold;
+        std::string text;  // printed once regular, once bold (ESC E ... ESC F), one line each
+        std::string found; // what pdftotext reads of it
     } cases[] = {
-        {"emphasis in the choices", 100, false, true},
-        {"no emphasis", 100, true, false},
-        {"an empty explanation", 500, true, false},
+        {"letters", "Constitution", "Constitution"},
+        {"kanji", escpKanji(sjisOf("国民主権")), "国民主権"},
+        {"digits and kanji", "Art.9 " + escpKanji(sjisOf("戦争放棄")), "戦争放棄"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TearDown();
-        SetUp();
-        const std::string fonts = run(std::string(PDFFONTS) + " " + quote(saved(job(1, c.explanationJob, c.key), "f")));
-        EXPECT_NE(fonts.find("IPAGothic"), std::string::npos) << fonts;
-        EXPECT_EQ(fonts.find("IPAGothic-Bold") != std::string::npos, c.bold) << fonts;
+        const std::string stream = "\x1b@\x1bM           " + c.text + "\r\n\r\n           \x1b" "E" + c.text +
+                                   "\x1b" "F\r\n\x0c";
+        const std::string pdf = saved(stream, std::string("bold-") + c.what);
+        std::vector<Word> found;
+        for (const Word& w : words(pdf))
+            if (w.text == c.found) found.push_back(w);
+        ASSERT_EQ(found.size(), 2u) << "the regular and the bold run";
+        const Word& regular = found[0];
+        const Word& bold = found[1];
+        EXPECT_NEAR(bold.xMin, regular.xMin, 0.5) << "the same place on its line";
+        EXPECT_NEAR(bold.xMax, regular.xMax, 0.5);
+        EXPECT_NEAR(bold.yMin - regular.yMin, 2 * LINE_PITCH, 0.5) << "two lines below";
+        const Grey g = picture(pdf, dir.file("bold"));
+        ASSERT_GT(g.w, 0);
+        // The boxes of both, a little larger: the heavier strokes may reach past it.
+        Word r = regular, b = bold;
+        for (Word* w : {&r, &b}) {
+            w->xMin -= 1;
+            w->xMax += 1;
+            w->yMin -= 1;
+            w->yMax += 1;
+        }
+        const long regularInk = inkIn(g, r), boldInk = inkIn(g, b);
+        EXPECT_GT(regularInk, 0);
+        EXPECT_GT(boldInk, regularInk * 115 / 100) << "regular " << regularInk << ", bold " << boldInk;
     }
+    keepPicture(saved("\x1b@\x1bM           " + escpKanji(sjisOf("国民主権")) + "\r\n           \x1b" "E" +
+                          escpKanji(sjisOf("国民主権")) + "\x1b" "F\r\n\x0c",
+                      "bold-picture"),
+                "pdf-bold-and-regular");
 }
 
 TEST_F(Pdf, UnderlinedCellsHaveARuleBeneathThem) {
