@@ -2,7 +2,11 @@
 // stands where the printer puts it, bold has its face, underline its rule; and
 // prn2pdf does the same for a saved stream. The first page of each is kept as a
 // picture in the build tree (PRINT_OUTPUT).
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+
+#include <csignal>
 
 #include <cstdio>
 #include <cstdlib>
@@ -311,6 +315,120 @@ TEST_F(Pdf, Prn2pdfSaysWhatIsWrong) {
     const std::string fromStdin = run("printf 'abc\\f' | " + std::string(PRN2PDF) + " - " + quote(dir.file("s.pdf")), &st);
     EXPECT_EQ(st, 0);
     EXPECT_NE(run(std::string(PDFTOTEXT) + " " + quote(dir.file("s.pdf")) + " -").find("abc"), std::string::npos);
+}
+
+// What is no printer stream is refused with a word and status 1, and what is
+// read and made is bounded: a folder, a device, too many bytes, too many pages.
+TEST_F(Pdf, Prn2pdfRefusesWhatIsNoStreamAndBoundsWhatItReads) {
+    const std::string out = dir.file("out.pdf");
+    ASSERT_EQ(mkdir(dir.file("folder").c_str(), 0777), 0);
+    ASSERT_EQ(std::system(("truncate -s 16777217 " + quote(dir.file("long.prn"))).c_str()), 0);
+    ASSERT_EQ(std::system(("truncate -s 16777216 " + quote(dir.file("longest.prn"))).c_str()), 0);
+    std::ofstream(dir.file("1000.prn"), std::ios::binary) << std::string(1000, '\x0c');
+    std::ofstream(dir.file("1001.prn"), std::ios::binary) << std::string(1000, '\x0c') + "x\x0c";
+    struct Case {
+        const char* what;
+        std::string command;  // prn2pdf's arguments, with what it reads
+        int status;
+        const char* message;  // on standard error (a part of it)
+        const char* pages;    // Pages: of the PDF made, or "" when none is
+    } cases[] = {
+        {"a folder", quote(dir.file("folder")) + " " + quote(out), 1,
+         "is a folder: give a file or a pipe", ""},
+        {"a character device", "/dev/zero " + quote(out), 1, "'/dev/zero' is a character device: give a file or a pipe",
+         ""},
+        {"a character device as standard input", "- " + quote(out) + " < /dev/zero", 1,
+         "'standard input' is a character device", ""},
+        {"a pipe without end", "- " + quote(out) + " < <(cat /dev/zero)", 1, "is longer than 16 MiB", ""},
+        {"a file past 16 MiB", quote(dir.file("long.prn")) + " " + quote(out), 1, "is longer than 16 MiB", ""},
+        {"a file of 16 MiB", quote(dir.file("longest.prn")) + " " + quote(out), 0, "", "1"},
+        {"1000 pages", quote(dir.file("1000.prn")) + " " + quote(out), 0, "", "1000"},
+        {"1001 pages", quote(dir.file("1001.prn")) + " " + quote(out), 1, "goes on past 1000 pages", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove(out.c_str());
+        int st = -1;
+        const std::string err = run("bash -c " + quote(std::string(PRN2PDF) + " " + c.command) + " 2>&1", &st);
+        EXPECT_EQ(st, c.status) << err;
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+        if (*c.pages) {
+            const std::string info = run(std::string(PDFINFO) + " " + quote(out));
+            EXPECT_TRUE(std::regex_search(info, std::regex(std::string("Pages:\\s+") + c.pages + "\n"))) << info;
+        } else {
+            EXPECT_FALSE(fileExists(out)) << "no PDF is made";
+        }
+    }
+}
+
+TEST_F(Pdf, Prn2pdfWritesStandardOutputForADashAndAnswersItsVersion) {
+    std::ofstream(dir.file("in.prn"), std::ios::binary) << "\x1b@\x1bMTo stdout\x0c";
+    int st = -1;
+    const std::string pdf = run(std::string(PRN2PDF) + " " + quote(dir.file("in.prn")) + " -", &st);
+    EXPECT_EQ(st, 0);
+    EXPECT_EQ(pdf.compare(0, 5, "%PDF-"), 0);
+    std::ofstream(dir.file("piped.pdf"), std::ios::binary) << pdf;
+    EXPECT_NE(run(std::string(PDFTOTEXT) + " " + quote(dir.file("piped.pdf")) + " -").find("To stdout"),
+              std::string::npos);
+    EXPECT_FALSE(fileExists(dir.file("-"))) << "no file named -";
+    const std::string version = run(std::string(PRN2PDF) + " --version", &st);
+    EXPECT_EQ(st, 0);
+    EXPECT_TRUE(std::regex_match(version, std::regex("prn2pdf [0-9][^\n]*\n"))) << version;
+}
+
+// Nothing in the folder but what was there before: no part of a file, no
+// temporary file.
+std::vector<std::string> folderNames(const std::string& folder) {
+    std::vector<std::string> names;
+    const std::string list = run("ls -A " + quote(folder));
+    size_t from = 0;
+    for (size_t nl; (nl = list.find('\n', from)) != std::string::npos; from = nl + 1)
+        names.push_back(list.substr(from, nl - from));
+    return names;
+}
+
+// A full disk (a file size limit of 1 KiB: writes past it fail with EFBIG) leaves the PDF
+// that was there as it was, says why, and ends with status 1.
+TEST_F(Pdf, Prn2pdfOnAFullDiskLeavesTheOldPdfWhole) {
+    std::ofstream(dir.file("in.prn"), std::ios::binary) << "\x1b@\x1bMThe new text\x0c";
+    const std::string out = dir.file("out.pdf");
+    int st = -1;
+    run(std::string(PRN2PDF) + " " + quote(dir.file("in.prn")) + " " + quote(out), &st);
+    ASSERT_EQ(st, 0);
+    const std::string before = readFile(out);
+    ASSERT_GT(before.size(), 1024u) << "larger than the limit below";
+    std::ofstream(dir.file("in.prn"), std::ios::binary) << "\x1b@\x1bMAnother text\x0c";
+    // The shell run() starts takes the limit, and so does prn2pdf after it.
+    const std::string err = run("ulimit -f 2; trap '' XFSZ; exec " + std::string(PRN2PDF) + " " +
+                                    quote(dir.file("in.prn")) + " " + quote(out) + " 2>&1",
+                                &st);
+    EXPECT_EQ(st, 1);
+    EXPECT_NE(err.find("prn2pdf: cannot write '" + out + "': File too large"), std::string::npos) << err;
+    EXPECT_EQ(readFile(out), before) << "the old PDF is whole";
+    EXPECT_EQ(folderNames(dir.path), (std::vector<std::string>{"in.prn", "out.pdf"}));
+}
+
+// The same for a kept job: no part of a PDF is left where the learner looks.
+TEST_F(Pdf, AKeptJobOnAFullDiskLeavesNothing) {
+    const std::string folder = dir.file("kept");
+    ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
+    std::string path, why;
+    ASSERT_TRUE(savePdfJob(folder, "問題-01", "\x1b@\x1bMfirst\x0c", PrinterCommands::EscP, &path, &why)) << why;
+    // In a child of its own: the limit and the ignored signal stay there.
+    auto saveSecond = [&]() {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit;
+        limit.rlim_cur = limit.rlim_max = 1024;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        std::string p;
+        std::string w;
+        const bool ok = savePdfJob(folder, "問題-01", "\x1b@\x1bMsecond\x0c", PrinterCommands::EscP, &p, &w);
+        std::fprintf(stderr, "%s|%s|%s\n", ok ? "saved" : "failed", p.c_str(), w.c_str());
+        std::exit(0);
+    };
+    EXPECT_EXIT(saveSecond(),
+        testing::ExitedWithCode(0), "^failed\\|" + folder + "/問題-01-2.pdf\\|File too large\n$");
+    EXPECT_EQ(folderNames(folder), (std::vector<std::string>{"問題-01.pdf"}));
 }
 
 // A kept job is read in the command set it was begun with, not one guessed from
