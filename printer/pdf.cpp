@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/files.h"
@@ -86,13 +87,36 @@ cairo_status_t appendToString(void* closure, const unsigned char* data, unsigned
 
 // ------------------------------------------------------------------ drawing
 
-// Characters of one line with the same face and cell size, drawn with one call.
+// Characters of one line with the same face and cell size, drawn with one call:
+// one glyph a character, each where the printer put it, and the character's
+// UTF-8 as its cluster, so that the text can be found and copied.
 struct Run {
     std::string utf8;
     std::vector<const PrintedChar*> chars;
+    std::vector<cairo_glyph_t> glyphs;
+    std::vector<cairo_text_cluster_t> clusters;
+    void clear() {
+        utf8.clear();
+        chars.clear();
+    }
 };
 
-void drawRun(cairo_t* cr, const Run& run, double ascent) {
+// The glyph of a character in IPA Gothic (both faces are the same font), looked
+// up once.
+size_t utf8Length(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
+
+unsigned long glyphOf(cairo_scaled_font_t* sf, char32_t code) {
+    static std::unordered_map<char32_t, unsigned long> known;
+    const auto it = known.find(code);
+    if (it != known.end()) return it->second;
+    FT_Face face = cairo_ft_scaled_font_lock_face(sf);
+    const unsigned long glyph = face ? FT_Get_Char_Index(face, FT_ULong(code)) : 0;
+    cairo_ft_scaled_font_unlock_face(sf);
+    known.emplace(code, glyph);
+    return glyph;
+}
+
+void drawRun(cairo_t* cr, Run& run, double ascent) {
     if (run.chars.empty()) return;
     const PrintedChar& first = *run.chars[0];
     const double em = first.wide ? first.width : 2 * first.width;
@@ -101,33 +125,25 @@ void drawRun(cairo_t* cr, const Run& run, double ascent) {
     cairo_set_font_face(cr, first.bold ? fonts().bold : fonts().regular);
     cairo_set_font_matrix(cr, &m);
     const double baseline = first.y + ascent;
-    cairo_glyph_t* glyphs = nullptr;
-    int glyphCount = 0;
-    cairo_text_cluster_t* clusters = nullptr;
-    int clusterCount = 0;
-    cairo_text_cluster_flags_t flags;
     cairo_scaled_font_t* sf = cairo_get_scaled_font(cr);
-    if (cairo_scaled_font_text_to_glyphs(sf, first.x, baseline, run.utf8.data(), int(run.utf8.size()), &glyphs,
-                                         &glyphCount, &clusters, &clusterCount, &flags) != CAIRO_STATUS_SUCCESS)
-        return;
-    // One glyph a character: each goes where the printer put it.
-    if (glyphCount == int(run.chars.size())) {
-        for (int i = 0; i < glyphCount; ++i) {
-            glyphs[i].x = run.chars[size_t(i)]->x;
-            glyphs[i].y = baseline;
-        }
+    run.glyphs.clear();
+    run.clusters.clear();
+    size_t at = 0;
+    for (const PrintedChar* c : run.chars) {
+        run.glyphs.push_back(cairo_glyph_t{glyphOf(sf, c->code), c->x, baseline});
+        const size_t end = at + utf8Length(c->code);
+        run.clusters.push_back(cairo_text_cluster_t{int(end - at), 1});
+        at = end;
     }
-    cairo_show_text_glyphs(cr, run.utf8.data(), int(run.utf8.size()), glyphs, glyphCount, clusters, clusterCount,
-                           flags);
-    cairo_glyph_free(glyphs);
-    cairo_text_cluster_free(clusters);
+    cairo_show_text_glyphs(cr, run.utf8.data(), int(run.utf8.size()), run.glyphs.data(), int(run.glyphs.size()),
+                           run.clusters.data(), int(run.clusters.size()), cairo_text_cluster_flags_t(0));
 }
 
 void drawPage(cairo_t* cr, const PrintedPage& page, double ascent) {
     Run run;
     auto flush = [&]() {
         drawRun(cr, run, ascent);
-        run = Run{};
+        run.clear();
     };
     for (const PrintedChar& c : page.chars) {
         if (c.code == U' ') {
@@ -143,7 +159,8 @@ void drawPage(cairo_t* cr, const PrintedPage& page, double ascent) {
         appendUtf8(run.utf8, c.code);
     }
     flush();
-    // Underlines: one rule for each stretch of underlined cells on a line.
+    // Underlines: one rule for each stretch of underlined cells on a line, all
+    // stroked at once.
     cairo_set_line_width(cr, UNDERLINE_WIDTH);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
     const PrintedChar* start = nullptr;
@@ -153,7 +170,6 @@ void drawPage(cairo_t* cr, const PrintedPage& page, double ascent) {
         const double y = start->y + ascent + UNDERLINE_BELOW;
         cairo_move_to(cr, start->x, y);
         cairo_line_to(cr, end, y);
-        cairo_stroke(cr);
         start = nullptr;
     };
     for (const PrintedChar& c : page.chars) {
@@ -166,6 +182,7 @@ void drawPage(cairo_t* cr, const PrintedPage& page, double ascent) {
         end = c.x + c.width;
     }
     rule();
+    cairo_stroke(cr);  // the page's rules, one path
 }
 
 // ------------------------------------------------------------------ saving
