@@ -239,6 +239,34 @@ bool makeFolders(const std::string& folder, std::string* failed, int* err) {
     return true;
 }
 
+// Cairo sets the bold face, made from the regular one's outlines, in a font of
+// its own whose ascent and descent are those of the heavier glyphs it holds.
+// Text extraction places words by them: the bold face's descriptor is given the
+// regular face's, so that a bold word is found where the same regular word
+// would be. Each number is written in the place of the old one, padded to its
+// length, so that no offset in the file moves.
+void giveBoldTheRegularMetrics(std::string& pdf, long ascent, long descent) {
+    auto replaceNumber = [&](size_t from, size_t to, const char* key, long value) {
+        const size_t at = pdf.find(key, from);
+        if (at == std::string::npos || at >= to) return;
+        const size_t start = at + std::strlen(key);
+        size_t end = start;
+        while (end < to && (pdf[end] == '-' || (pdf[end] >= '0' && pdf[end] <= '9'))) ++end;
+        std::string number = std::to_string(value);
+        if (end == start || number.size() > end - start) return;
+        number.insert(0, end - start - number.size(), ' ');
+        pdf.replace(start, end - start, number);
+    };
+    for (size_t at = 0; (at = pdf.find("+CairoFont-", at)) != std::string::npos; ++at) {
+        const size_t open = pdf.rfind("/FontDescriptor", at);
+        const size_t close = pdf.find(">>", at);
+        if (open == std::string::npos || close == std::string::npos || pdf.compare(open, 16, "/FontDescriptor\n") != 0)
+            continue;
+        replaceNumber(open, close, "/Ascent ", ascent);
+        replaceNumber(open, close, "/Descent ", descent);
+    }
+}
+
 }  // namespace
 
 bool renderPdf(const PrintedDocument& doc, const std::string& title, std::string* pdf, std::string* why) {
@@ -271,6 +299,9 @@ bool renderPdf(const PrintedDocument& doc, const std::string& title, std::string
         *why = std::string("cairo: ") + cairo_status_to_string(status);
         return false;
     }
+    const double units = f.regularFace->units_per_EM;
+    giveBoldTheRegularMetrics(*pdf, long(f.regularFace->ascender * 1000 / units),
+                              long(f.regularFace->descender * 1000 / units));
     return true;
 }
 

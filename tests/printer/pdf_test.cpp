@@ -202,9 +202,11 @@ TEST_F(Pdf, BoldRunsAreDarkerThanRegularOnes) {
         ASSERT_EQ(found.size(), 2u) << "the regular and the bold run";
         const Word& regular = found[0];
         const Word& bold = found[1];
-        EXPECT_NEAR(bold.xMin, regular.xMin, 0.5) << "the same place on its line";
-        EXPECT_NEAR(bold.xMax, regular.xMax, 0.5);
-        EXPECT_NEAR(bold.yMin - regular.yMin, 2 * LINE_PITCH, 0.5) << "two lines below";
+        // Found where the regular run would be, two lines below: the same box.
+        EXPECT_NEAR(bold.xMin, regular.xMin, 0.01);
+        EXPECT_NEAR(bold.xMax, regular.xMax, 0.01);
+        EXPECT_NEAR(bold.yMin - regular.yMin, 2 * LINE_PITCH, 0.01);
+        EXPECT_NEAR(bold.yMax - regular.yMax, 2 * LINE_PITCH, 0.01);
         const Grey g = picture(pdf, dir.file("bold"));
         ASSERT_GT(g.w, 0);
         // The boxes of both, a little larger: the heavier strokes may reach past it.
