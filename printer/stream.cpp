@@ -61,8 +61,10 @@ struct Reader {
     }
 
     void endPage() {
+        const size_t printed = page.chars.size();
         doc.pages.push_back(std::move(page));
         page = PrintedPage{};
+        page.chars.reserve(printed);  // the next sheet is likely as full
         pagePrinted = false;
         x = left;
         y = TOP_MARGIN;
@@ -399,7 +401,8 @@ char32_t unicodeOfSjis(unsigned code) {
     }
     if (code > 0xFFFF) return 0;
     // The NEC box-drawing row prints as the standard characters that stand for it.
-    if (const uint16_t jis = jisOfNecBoxPiece(uint16_t(code))) code = sjisOfJis(jis);
+    if ((code >> 8) == 0x86)
+        if (const uint16_t jis = jisOfNecBoxPiece(uint16_t(code))) code = sjisOfJis(jis);
     const uint8_t pair[2] = {uint8_t(code >> 8), uint8_t(code & 0xFF)};
     return decodeSjis(pair, 2, &c) == 2 ? c : 0;
 }
