@@ -6,6 +6,7 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <ft2build.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include FT_FREETYPE_H
@@ -187,16 +188,33 @@ void drawPage(cairo_t* cr, const PrintedPage& page, double ascent) {
 
 // ------------------------------------------------------------------ saving
 
+// $HOME, else the home folder the password database gives the user: never ""
+// or a relative path, which would put the PDFs at the root or into the private
+// folder the programs run in.
 std::string homeFolder() {
     const char* h = std::getenv("HOME");
-    return h && *h ? h : "";
+    if (h && h[0] == '/') return h;
+    std::vector<char> buffer(16384);
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir &&
+        found->pw_dir[0] == '/')
+        return found->pw_dir;
+    return "";
+}
+
+// An XDG variable's folder: only an absolute path counts (the XDG rules say a
+// relative one is to be ignored).
+std::string xdgFolder(const char* variable) {
+    const char* v = std::getenv(variable);
+    return v && v[0] == '/' ? v : "";
 }
 
 // XDG_DOCUMENTS_DIR="$HOME/..." or an absolute path, from user-dirs.dirs.
 std::string userDirsDocuments() {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
+    const std::string config = xdgFolder("XDG_CONFIG_HOME");
     const std::string home = homeFolder();
-    std::string file = config && *config ? std::string(config) : home.empty() ? "" : home + "/.config";
+    std::string file = !config.empty() ? config : home.empty() ? "" : home + "/.config";
     if (file.empty()) return "";
     std::ifstream in(file + "/user-dirs.dirs");
     std::string line;
@@ -316,10 +334,19 @@ std::string printFolder(const std::string& configured) {
         while (docs.size() > 1 && docs.back() == '/') docs.pop_back();
         return docs;
     }
-    const char* env = std::getenv("XDG_DOCUMENTS_DIR");
-    if (env && *env) docs = env;
+    docs = xdgFolder("XDG_DOCUMENTS_DIR");
     if (docs.empty()) docs = userDirsDocuments();
-    if (docs.empty()) docs = homeFolder() + "/Documents";
+    if (docs.empty()) {
+        const std::string home = homeFolder();
+        // No home at all: the folder the learner started from, where they look.
+        if (home.empty()) {
+            const char* start = std::getenv("KENPO_START_DIR");
+            char here[4096];
+            docs = start && start[0] == '/' ? start : ::getcwd(here, sizeof here) ? here : ".";
+        } else {
+            docs = home + "/Documents";
+        }
+    }
     while (docs.size() > 1 && docs.back() == '/') docs.pop_back();
     return docs + "/\xE6\x86\xB2\xE6\xB3\x95";  // 憲法
 }

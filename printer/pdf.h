@@ -21,7 +21,9 @@ bool renderStreamPdf(const std::string& stream, PrinterCommands commands, const 
 // Where saved jobs go: the folder configured (the configuration file's
 // pdf-folder) when one is, else the folder 憲法 in the user's documents folder,
 // which is $XDG_DOCUMENTS_DIR, else the XDG_DOCUMENTS_DIR of the user's
-// user-dirs.dirs, else ~/Documents. UTF-8.
+// user-dirs.dirs ($XDG_CONFIG_HOME, else ~/.config), else ~/Documents. XDG
+// paths that are not absolute are ignored; the home folder is $HOME when it is
+// absolute, else the password database's. UTF-8.
 std::string printFolder(const std::string& configured = "");
 
 // Saves a printer job as a PDF in folder (made, with its parents, when missing):

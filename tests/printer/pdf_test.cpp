@@ -2,11 +2,13 @@
 // stands where the printer puts it, bold has its face, underline its rule; and
 // prn2pdf does the same for a saved stream. The first page of each is kept as a
 // picture in the build tree (PRINT_OUTPUT).
+#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <csignal>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -474,6 +476,49 @@ TEST_F(Pdf, SavedJobsNeverOverwriteAndTheFolderIsMade) {
     EXPECT_FALSE(savePdfJob(dir.file("file/sub"), "n", "x", PrinterCommands::EscP, &path, &why));
     EXPECT_EQ(path, dir.file("file/sub"));
     EXPECT_EQ(why, "Not a directory");
+}
+
+// Without a usable HOME the password database names the home folder; relative
+// XDG paths are ignored, as the XDG rules say: the PDFs never go to the root nor
+// into the folder the program runs in.
+TEST_F(Pdf, NoHomeAndRelativeXdgPathsStillFindTheDocumentsFolder) {
+    const char* oldHome = std::getenv("HOME");
+    const std::string savedHome = oldHome ? oldHome : "";
+    const struct passwd* pw = getpwuid(getuid());
+    ASSERT_NE(pw, nullptr);
+    const std::string passwdHome = pw->pw_dir;
+    const std::string home = dir.file("home");
+    run("mkdir -p " + quote(home + "/.config") + " " + quote(dir.file("cfg")));
+    std::ofstream(home + "/.config/user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n";
+    std::ofstream(dir.file("cfg/user-dirs.dirs")) << "XDG_DOCUMENTS_DIR=\"/elsewhere\"\n";
+    struct Case {
+        const char* what;
+        const char* home;       // HOME, or null: unset
+        const char* documents;  // XDG_DOCUMENTS_DIR, or null
+        const char* config;     // XDG_CONFIG_HOME, or null
+        std::string want;
+    } cases[] = {
+        {"HOME unset", nullptr, nullptr, nullptr, passwdHome + "/Documents/憲法"},
+        {"HOME empty", "", nullptr, nullptr, passwdHome + "/Documents/憲法"},
+        {"HOME relative", "home", nullptr, nullptr, passwdHome + "/Documents/憲法"},
+        {"HOME unset, documents given", nullptr, "/srv/docs", nullptr, "/srv/docs/憲法"},
+        {"relative documents folder", "@", "Documents", nullptr, home + "/Dokumente/憲法"},
+        {"relative configuration folder", "@", nullptr, "cfg", home + "/Dokumente/憲法"},
+        {"absolute configuration folder", "@", nullptr, "@cfg", "/elsewhere/憲法"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.home) unsetenv("HOME");
+        else setenv("HOME", std::string(c.home) == "@" ? home.c_str() : c.home, 1);
+        if (!c.documents) unsetenv("XDG_DOCUMENTS_DIR");
+        else setenv("XDG_DOCUMENTS_DIR", c.documents, 1);
+        if (!c.config) unsetenv("XDG_CONFIG_HOME");
+        else setenv("XDG_CONFIG_HOME", std::string(c.config) == "@cfg" ? dir.file("cfg").c_str() : c.config, 1);
+        EXPECT_EQ(printFolder(), c.want);
+    }
+    unsetenv("XDG_DOCUMENTS_DIR");
+    unsetenv("XDG_CONFIG_HOME");
+    if (oldHome) setenv("HOME", savedHome.c_str(), 1);
 }
 
 TEST_F(Pdf, TheDocumentsFolderComesFromTheEnvironmentOrUserDirs) {
