@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <unordered_map>
 #include <vector>
 
@@ -96,6 +97,14 @@ struct Run {
     std::vector<const PrintedChar*> chars;
     std::vector<cairo_glyph_t> glyphs;
     std::vector<cairo_text_cluster_t> clusters;
+    std::map<std::pair<bool, double>, cairo_scaled_font_t*> scaled;  // of the document
+    cairo_scaled_font_t* current = nullptr;                          // the one set
+    Run() = default;
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+    ~Run() {
+        for (auto& [key, font] : scaled) cairo_scaled_font_destroy(font);
+    }
     void clear() {
         utf8.clear();
         chars.clear();
@@ -121,12 +130,22 @@ void drawRun(cairo_t* cr, Run& run, double ascent) {
     if (run.chars.empty()) return;
     const PrintedChar& first = *run.chars[0];
     const double em = first.wide ? first.width : 2 * first.width;
-    cairo_matrix_t m;
-    cairo_matrix_init_scale(&m, em, FONT_HEIGHT);
-    cairo_set_font_face(cr, first.bold ? fonts().bold : fonts().regular);
-    cairo_set_font_matrix(cr, &m);
+    // The face at this em, made once a document and set again as it is.
+    const auto key = std::make_pair(first.bold, em);
+    auto known = run.scaled.find(key);
+    if (known == run.scaled.end()) {
+        cairo_matrix_t m;
+        cairo_matrix_init_scale(&m, em, FONT_HEIGHT);
+        cairo_set_font_face(cr, first.bold ? fonts().bold : fonts().regular);
+        cairo_set_font_matrix(cr, &m);
+        known = run.scaled.emplace(key, cairo_scaled_font_reference(cairo_get_scaled_font(cr))).first;
+        run.current = known->second;
+    } else if (run.current != known->second) {
+        cairo_set_scaled_font(cr, known->second);
+        run.current = known->second;
+    }
+    cairo_scaled_font_t* sf = known->second;
     const double baseline = first.y + ascent;
-    cairo_scaled_font_t* sf = cairo_get_scaled_font(cr);
     run.glyphs.clear();
     run.clusters.clear();
     size_t at = 0;
@@ -140,8 +159,8 @@ void drawRun(cairo_t* cr, Run& run, double ascent) {
                            run.clusters.data(), int(run.clusters.size()), cairo_text_cluster_flags_t(0));
 }
 
-void drawPage(cairo_t* cr, const PrintedPage& page, double ascent) {
-    Run run;
+void drawPage(cairo_t* cr, const PrintedPage& page, double ascent, Run& run) {
+    run.current = nullptr;  // a new page: the state is set afresh
     auto flush = [&]() {
         drawRun(cr, run, ascent);
         run.clear();
@@ -303,9 +322,10 @@ bool renderPdf(const PrintedDocument& doc, const std::string& title, std::string
     cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "kenpo98");
     cairo_t* cr = cairo_create(surface);
     const double ascent = double(f.regularFace->ascender) / f.regularFace->units_per_EM * FONT_HEIGHT;
+    Run run;
     for (const PrintedPage& page : doc.pages) {
         cairo_set_source_rgb(cr, 0, 0, 0);
-        drawPage(cr, page, ascent);
+        drawPage(cr, page, ascent, run);
         cairo_show_page(cr);
     }
     cairo_status_t status = cairo_status(cr);

@@ -4,9 +4,11 @@
 //
 // After the benchmarks, two figures against their floors, measured in the same
 // run and printed as ratio lines:
-//   pdf_10_pages          the job read and made into a PDF, against cairo alone
-//                         drawing the same pages' text (each line's characters
-//                         as one glyph run of the regular face, at their places);
+//   pdf_10_pages          the job's pages made into a PDF (renderPdf: text,
+//                         bold, rules), against cairo alone drawing the same
+//                         pages' text (each line's characters as one glyph run of
+//                         the regular face, at their places); both start from
+//                         the pages read, whose reading BM_TenPageJobRead times;
 //   prn2pdf_peak_memory   prn2pdf's peak resident memory on the job saved to a
 //                         file, against prn2pdf_floor's (the same reader and
 //                         plain cairo).
@@ -202,7 +204,7 @@ void ratioLine(const char* name, double value, double floor, const char* unit) {
     std::fflush(stdout);
 }
 
-// The job and its floor in turns, so that both meet the same machine.
+// The job's PDF and its floor in turns, so that both meet the same machine.
 void pdfRatio() {
     const std::string& job = tenPageJob(true);
     static CairoFloor floor;
@@ -216,8 +218,7 @@ void pdfRatio() {
     using Clock = std::chrono::steady_clock;
     for (int round = 0; round < 31; ++round) {
         const Clock::time_point t0 = Clock::now();
-        const PrintedDocument doc = readPrinterStream(job, PrinterCommands::EscP);
-        if (!renderPdf(doc, "bench", &pdf, &why)) {
+        if (!renderPdf(read, "bench", &pdf, &why)) {
             std::printf("print_bench: %s\n", why.c_str());
             std::exit(1);
         }
