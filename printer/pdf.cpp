@@ -297,7 +297,9 @@ void giveBoldTheRegularMetrics(std::string& pdf, long ascent, long descent) {
     for (size_t at = 0; (at = pdf.find("+CairoFont-", at)) != std::string::npos; ++at) {
         const size_t open = pdf.rfind("/FontDescriptor", at);
         const size_t close = pdf.find(">>", at);
-        if (open == std::string::npos || close == std::string::npos || pdf.compare(open, 16, "/FontDescriptor\n") != 0)
+        // Only the descriptor that names the font: its dictionary, within one object.
+        if (open == std::string::npos || close == std::string::npos || pdf.compare(open, 16, "/FontDescriptor\n") != 0 ||
+            pdf.find("endobj", open) < close)
             continue;
         replaceNumber(open, close, "/Ascent ", ascent);
         replaceNumber(open, close, "/Descent ", descent);
