@@ -99,6 +99,7 @@ struct Run {
     std::vector<cairo_text_cluster_t> clusters;
     std::map<std::pair<bool, double>, cairo_scaled_font_t*> scaled;  // of the document
     cairo_scaled_font_t* current = nullptr;                          // the one set
+    std::map<std::pair<cairo_scaled_font_t*, unsigned long>, char32_t> mapped;  // glyphs told their text
     Run() = default;
     Run(const Run&) = delete;
     Run& operator=(const Run&) = delete;
@@ -149,11 +150,21 @@ void drawRun(cairo_t* cr, Run& run, double ascent) {
     run.glyphs.clear();
     run.clusters.clear();
     size_t at = 0;
+    // The PDF maps a glyph of a face to its text once: a run whose glyphs all
+    // stand for the characters they stood for before needs no text of its own.
+    bool told = true;
     for (const PrintedChar* c : run.chars) {
-        run.glyphs.push_back(cairo_glyph_t{glyphOf(sf, c->code), c->x, baseline});
+        const unsigned long glyph = glyphOf(sf, c->code);
+        run.glyphs.push_back(cairo_glyph_t{glyph, c->x, baseline});
         const size_t end = at + utf8Length(c->code);
         run.clusters.push_back(cairo_text_cluster_t{int(end - at), 1});
         at = end;
+        const auto mapped = run.mapped.emplace(std::make_pair(sf, glyph), c->code);
+        if (mapped.second || mapped.first->second != c->code) told = false;
+    }
+    if (told) {
+        cairo_show_glyphs(cr, run.glyphs.data(), int(run.glyphs.size()));
+        return;
     }
     cairo_show_text_glyphs(cr, run.utf8.data(), int(run.utf8.size()), run.glyphs.data(), int(run.glyphs.size()),
                            run.clusters.data(), int(run.clusters.size()), cairo_text_cluster_flags_t(0));
