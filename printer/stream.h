@@ -53,8 +53,10 @@ struct PrintedPage {
 };
 
 // The most sheets a stream is read into: a job of this system is one sheet, a
-// saved stream of many jobs a few hundred at most.
-constexpr size_t MAX_PRINTED_PAGES = 1000;
+// saved stream of many jobs a few hundred at most. And the most bytes prn2pdf
+// reads of one (a job is a few kilobytes, ten heavy pages 300 KB).
+constexpr size_t MAX_PRINTED_PAGES = 500;
+constexpr size_t MAX_STREAM_BYTES = size_t(4) << 20;
 
 struct PrintedDocument {
     std::vector<PrintedPage> pages;  // at least one, at most MAX_PRINTED_PAGES

@@ -15,17 +15,13 @@
 
 namespace {
 
-// The most bytes of a stream read: a job of the courseware is a few kilobytes,
-// a file of many jobs some megabytes at most.
-constexpr size_t MAX_INPUT = size_t(16) << 20;
-
 const char* const USAGE =
     "Usage: prn2pdf [--mode escp|nm] IN OUT.pdf\n"
     "Turns a raw printer stream (as written by --printer FILE) into a PDF.\n"
     "IN may be - for standard input, OUT - for standard output. Without --mode\n"
     "the command set is guessed from the stream's first bytes (ESC @ for ESC/P,\n"
-    "ESC c 1 for NM). IN is a file or a pipe of at most 16 MiB, read into at\n"
-    "most 1000 pages. 'prn2pdf --version' names the version.\n";
+    "ESC c 1 for NM). IN is a file or a pipe of at most 4 MiB, read into at\n"
+    "most 500 pages. 'prn2pdf --version' names the version.\n";
 
 int usage(const char* message) {
     if (message) std::fprintf(stderr, "prn2pdf: %s\n", message);
@@ -39,7 +35,7 @@ int failure(const std::string& message) {
 }
 
 // The whole stream of fd, a regular file or a pipe (anything else is refused:
-// a folder reads as nothing, a device may never end), at most MAX_INPUT bytes.
+// a folder reads as nothing, a device may never end), at most MAX_STREAM_BYTES.
 bool readStream(int fd, const std::string& name, std::string* stream, std::string* why) {
     struct stat st;
     if (::fstat(fd, &st) != 0) {
@@ -62,8 +58,9 @@ bool readStream(int fd, const std::string& name, std::string* stream, std::strin
             return false;
         }
         if (r == 0) return true;
-        if (stream->size() + size_t(r) > MAX_INPUT) {
-            *why = "'" + name + "' is longer than 16 MiB, more than a printer stream of this system can be";
+        if (stream->size() + size_t(r) > MAX_STREAM_BYTES) {
+            *why = "'" + name + "' is longer than " + std::to_string(MAX_STREAM_BYTES >> 20) +
+                   " MiB, more than a printer stream of this system can be";
             return false;
         }
         stream->append(buffer, size_t(r));

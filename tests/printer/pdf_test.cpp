@@ -326,16 +326,19 @@ TEST_F(Pdf, Prn2pdfSaysWhatIsWrong) {
 TEST_F(Pdf, Prn2pdfRefusesWhatIsNoStreamAndBoundsWhatItReads) {
     const std::string out = dir.file("out.pdf");
     ASSERT_EQ(mkdir(dir.file("folder").c_str(), 0777), 0);
-    ASSERT_EQ(std::system(("truncate -s 16777217 " + quote(dir.file("long.prn"))).c_str()), 0);
-    ASSERT_EQ(std::system(("truncate -s 16777216 " + quote(dir.file("longest.prn"))).c_str()), 0);
-    std::ofstream(dir.file("1000.prn"), std::ios::binary) << std::string(1000, '\x0c');
-    std::ofstream(dir.file("1001.prn"), std::ios::binary) << std::string(1000, '\x0c') + "x\x0c";
+    const std::string mib = std::to_string(MAX_STREAM_BYTES >> 20) + " MiB";
+    ASSERT_EQ(std::system(("truncate -s " + std::to_string(MAX_STREAM_BYTES + 1) + " " + quote(dir.file("long.prn"))).c_str()), 0);
+    ASSERT_EQ(std::system(("truncate -s " + std::to_string(MAX_STREAM_BYTES) + " " + quote(dir.file("longest.prn"))).c_str()), 0);
+    const std::string most = std::to_string(MAX_PRINTED_PAGES);
+    std::ofstream(dir.file("most.prn"), std::ios::binary) << std::string(MAX_PRINTED_PAGES, '\x0c');
+    std::ofstream(dir.file("more.prn"), std::ios::binary) << std::string(MAX_PRINTED_PAGES, '\x0c') + "x\x0c";
+    const std::string longer = "is longer than " + mib, pastPages = "goes on past " + most + " pages";
     struct Case {
         const char* what;
         std::string command;  // prn2pdf's arguments, with what it reads
         int status;
-        const char* message;  // on standard error (a part of it)
-        const char* pages;    // Pages: of the PDF made, or "" when none is
+        std::string message;  // on standard error (a part of it)
+        std::string pages;    // Pages: of the PDF made, or "" when none is
     } cases[] = {
         {"a folder", quote(dir.file("folder")) + " " + quote(out), 1,
          "is a folder: give a file or a pipe", ""},
@@ -343,11 +346,11 @@ TEST_F(Pdf, Prn2pdfRefusesWhatIsNoStreamAndBoundsWhatItReads) {
          ""},
         {"a character device as standard input", "- " + quote(out) + " < /dev/zero", 1,
          "'standard input' is a character device", ""},
-        {"a pipe without end", "- " + quote(out) + " < <(cat /dev/zero)", 1, "is longer than 16 MiB", ""},
-        {"a file past 16 MiB", quote(dir.file("long.prn")) + " " + quote(out), 1, "is longer than 16 MiB", ""},
-        {"a file of 16 MiB", quote(dir.file("longest.prn")) + " " + quote(out), 0, "", "1"},
-        {"1000 pages", quote(dir.file("1000.prn")) + " " + quote(out), 0, "", "1000"},
-        {"1001 pages", quote(dir.file("1001.prn")) + " " + quote(out), 1, "goes on past 1000 pages", ""},
+        {"a pipe without end", "- " + quote(out) + " < <(cat /dev/zero)", 1, longer, ""},
+        {"a file past the most bytes", quote(dir.file("long.prn")) + " " + quote(out), 1, longer, ""},
+        {"a file of the most bytes", quote(dir.file("longest.prn")) + " " + quote(out), 0, "", "1"},
+        {"the most pages", quote(dir.file("most.prn")) + " " + quote(out), 0, "", most},
+        {"a page more", quote(dir.file("more.prn")) + " " + quote(out), 1, pastPages, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -356,7 +359,7 @@ TEST_F(Pdf, Prn2pdfRefusesWhatIsNoStreamAndBoundsWhatItReads) {
         const std::string err = run("bash -c " + quote(std::string(PRN2PDF) + " " + c.command) + " 2>&1", &st);
         EXPECT_EQ(st, c.status) << err;
         EXPECT_NE(err.find(c.message), std::string::npos) << err;
-        if (*c.pages) {
+        if (!c.pages.empty()) {
             const std::string info = run(std::string(PDFINFO) + " " + quote(out));
             EXPECT_TRUE(std::regex_search(info, std::regex(std::string("Pages:\\s+") + c.pages + "\n"))) << info;
         } else {
