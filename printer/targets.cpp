@@ -101,7 +101,15 @@ void toFile(const PrinterJob& job, const std::string& given, PrinterDelivery* d)
         fail(d, PRN_CANNOT_OPEN, path, errno == ENXIO ? "no program reads from it" : std::strerror(errno));
         return;
     }
+    // A job that does not go in whole is taken out again: the file keeps what
+    // it held (a full disk leaves no part of a job in it).
+    struct stat st;
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     int err = writeWithin(fd, job.bytes, deadline);
+    if (err && regular) {
+        const int truncated = ::ftruncate(fd, st.st_size);
+        (void)truncated;
+    }
     const bool closed = closeFile(fd);
     if (!err && !closed) err = errno;
     if (err) fail(d, PRN_CANNOT_WRITE, path, writeFailure(err, timeoutMs));

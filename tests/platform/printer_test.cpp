@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -178,6 +179,26 @@ TEST_F(PrinterTest, AFailedJobIsReportedWithItsTargetAndReason) {
         EXPECT_EQ(failures, 1) << "the critical-error routine answers the write fault";
     }
     alarm(0);
+}
+
+// A full disk (a file size limit: writes past it fail with EFBIG) leaves the
+// print file as it was: no part of the job is left in it.
+TEST_F(PrinterTest, AJobThatDoesNotGoInWholeLeavesTheFileAsItWas) {
+    const std::string path = file("jobs.prn");
+    std::ofstream(path, std::ios::binary) << "the jobs before\x0c";
+    auto printOnAFullDisk = [&]() {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit;
+        limit.rlim_cur = limit.rlim_max = 64;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        setPrinterTarget(printerTargetOf(path));
+        PrinterReport r;
+        const int outcome = job(std::string(200, 'x') + "\x0c", &r);
+        std::fprintf(stderr, "%d %s\n", outcome, r.reason);
+        std::exit(0);
+    };
+    EXPECT_EXIT(printOnAFullDisk(), testing::ExitedWithCode(0), "^-1 File too large\n$");
+    EXPECT_EQ(readFile(path), "the jobs before\x0c");
 }
 
 TEST_F(PrinterTest, AFailureDoesNotStopTheNextJob) {
