@@ -87,7 +87,7 @@ for sig in TERM INT; do
     done
     if [ ! -s "$t/sleeper" ]; then
         echo "SIG$sig: the printer command never started"; cat "$t/err"; fail=1
-        kill -KILL $pid; wait $pid 2>/dev/null
+        kill -KILL $pid 2>/dev/null; wait $pid 2>/dev/null
         continue
     fi
     sleeper=$(cat "$t/sleeper")
