@@ -67,11 +67,19 @@ while IFS="^" read -r label printer timeout r10 r11 r12 r13; do
     else
         echo "$label: no snapshot after the print"; cat "$t/err"; fail=1
     fi
-    [ -s "$t/sleeper" ] && { pids+=("$(cat "$t/sleeper")"); rm -f "$t/sleeper"; }
+    # The command goes on after the program: its number, to end it at the end.
+    if [ "${printer:0:1}" = "|" ]; then
+        for ((i = 0; i < 100; ++i)); do
+            [ -s "$t/p" ] && break
+            sleep 0.1
+        done
+        [ -s "$t/p" ] && pids+=("$(cat "$t/p")")
+        rm -f "$t/p"
+    fi
 done <<'CASES'
 FIFO without a reader^@T@/fifo^^印刷できませんでした^@T@/fifo^ファイルを開けません：^no program reads from it
-command past its time^|echo $$ > sleeper; exec sleep 120^1^印刷できませんでした^echo $$ > sleeper; exec sleep 120^コマンドが失敗しました：^no end within 1 s; left running
-command reading nothing past its time^|exec sleep 120 < /dev/null^0.5^印刷できませんでした^exec sleep 120 < /dev/null^コマンドが失敗しました：^no end within 0.5 s; left running
+command past its time^|echo $$ > p; exec sleep 120^1^印刷できませんでした^echo $$ > p; exec sleep 120^コマンドが失敗しました：^no end within 1 s; left running
+command reading a line, then no more^|read l;echo $$>p;exec sleep 120^0.5^印刷できませんでした^read l;echo $$>p;exec sleep 120^コマンドが失敗しました：^no end within 0.5 s; left running
 CASES
 
 # ---- A signal while the command holds the job.
