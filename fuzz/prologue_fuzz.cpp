@@ -117,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ::close(fd);
 
     pc98::machine_reset();
-    pc98::set_host(pc98::Host{openDisplay, closeDisplay, poll, pause, nowMs, nowSeconds, bell});
+    pc98::set_host(pc98::Host{openDisplay, closeDisplay, poll, pause, nowMs, nowSeconds, bell, nullptr});
     int driver = pc98::DETECT, mode = 0;
     pc98::initgraph(&driver, &mode, "");
     clockMs = 0;

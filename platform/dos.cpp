@@ -51,7 +51,9 @@ void dos_reset() {
     endingStatus = 0;
     resetPrinter();
     // A failed delivery is a write fault for the critical-error routine.
-    setPrinterRoutines(PrinterRoutines{[] { critical_error(0x0A); }});
+    // A request to end (a signal, the window's close) stops any wait on a target.
+    setPrinterRoutines(PrinterRoutines{[] { critical_error(0x0A); },
+                                       [] { return signalled != 0 || (currentHost.quitPending && currentHost.quitPending()); }});
 }
 
 long time(long* t) {

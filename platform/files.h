@@ -42,6 +42,18 @@ FILE* openAppendStream(const char* path);
 // the file holds. -1 on failure.
 int openAppendFile(const char* path);
 
+// The printer's file for appending, made when missing, non-blocking: a FIFO that
+// no one reads is refused with ENXIO rather than waited on, and a write that the
+// file cannot take at once fails with EAGAIN. -1 on failure.
+int openPrinterOutput(const char* path);
+
+// A file written whole or not at all: the bytes go into a new temporary file
+// beside path (".NAME.XXXXXX"), which then takes path's place in one step
+// (replace) or only when no file holds the name (!replace: EEXIST otherwise).
+// On any failure path keeps what it held, the temporary file is removed and
+// errno says why.
+bool writeWholeFile(const char* path, const void* data, size_t n, bool replace);
+
 // A new empty private work file for update, or -1: unnamed (O_TMPFILE) in the
 // temporary folder ($TMPDIR, else /tmp), else made in a fresh private folder and
 // unlinked with it at once. It disappears with its last descriptor.

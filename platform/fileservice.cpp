@@ -125,6 +125,92 @@ int openAppendFile(const char* path) {
     return fd;
 }
 
+int openPrinterOutput(const char* path) {
+    return openRetrying(path, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+}
+
+namespace {
+
+// Writes into an existing file that is no regular file (a device, a FIFO), where
+// a file put in its place would take away what the name stands for.
+bool writeInPlace(const char* path, const void* data, size_t n) {
+    int fd = openRetrying(path, O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    bool ok = writeAll(fd, data, n);
+    const int err = errno;
+    if (!closeFile(fd) && ok) return false;
+    errno = err;
+    return ok;
+}
+
+}  // namespace
+
+bool writeWholeFile(const char* path, const void* data, size_t n, bool replace) {
+    std::string target = path;
+    if (replace) {
+        struct stat st;
+        if (::stat(path, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return writeInPlace(path, data, n);
+        // A link to a file: the file is replaced, and the link stays.
+        if (::lstat(path, &st) == 0 && S_ISLNK(st.st_mode)) {
+            char* real = ::realpath(path, nullptr);
+            if (real) {
+                target = real;
+                std::free(real);
+            }
+        }
+    }
+    path = target.c_str();
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+    std::string temp = folder + "." + target.substr(slash == std::string::npos ? 0 : slash + 1) + ".XXXXXX";
+    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return false;
+    // The mode of the file it replaces, else that of an ordinary new file.
+    struct stat old;
+    if (replace && ::stat(path, &old) == 0 && S_ISREG(old.st_mode)) {
+        ::fchmod(fd, old.st_mode & 07777);
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd, 0666 & ~mask);
+    }
+    bool ok = writeAll(fd, data, n) && ::fsync(fd) == 0;
+    int err = errno;
+    if (!closeFile(fd) && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (ok) {
+        if (replace) {
+            ok = ::rename(temp.c_str(), path) == 0;
+        } else {
+            // link fails with EEXIST where a file holds the name: never written over.
+            ok = ::link(temp.c_str(), path) == 0;
+            if (!ok && (errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS)) {
+                // A file system without hard links: the name is claimed first.
+                int claim = openRetrying(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+                if (claim >= 0) {
+                    closeFile(claim);
+                    ok = ::rename(temp.c_str(), path) == 0;
+                    if (!ok) {
+                        const int e = errno;
+                        ::unlink(path);
+                        errno = e;
+                    }
+                }
+            }
+            if (ok) ::unlink(temp.c_str());
+        }
+        if (!ok) err = errno;
+    }
+    if (!ok) {
+        ::unlink(temp.c_str());
+        errno = err;
+    }
+    return ok;
+}
+
 int createUnlinkedWorkFile(const char* directory) {
     std::string dir = std::string(directory) + "/kenpo-work-XXXXXX";
     if (!mkdtemp(dir.data())) return -1;

@@ -15,6 +15,7 @@ struct Host {
     uint64_t (*nowMs)();        // the machine's clock
     long (*nowSeconds)();       // wall-clock seconds since the epoch
     void (*bell)();
+    bool (*quitPending)();      // the window's close is waiting to be seen (null: no window)
 };
 void set_host(const Host& h);
 const Host& host();

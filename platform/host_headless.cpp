@@ -330,7 +330,7 @@ bool headless_parse(const std::string& text, const std::string& name, std::strin
 }
 
 void headless_install() {
-    set_host(Host{openDisplay, closeDisplay, poll, pause, nowMs, nowSeconds, bell});
+    set_host(Host{openDisplay, closeDisplay, poll, pause, nowMs, nowSeconds, bell, nullptr});
 }
 
 unsigned headless_bell_count() { return sc.bells; }

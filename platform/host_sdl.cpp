@@ -188,6 +188,14 @@ void pump() {
     }
 }
 
+// The close button pressed while the program is busy elsewhere (a printer that
+// takes its time): seen without taking any other event from the queue.
+bool quitPending() {
+    if (!sdl.window) return false;
+    SDL_PumpEvents();
+    return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0;
+}
+
 void poll(bool empty) {
     // Events are fetched every other millisecond at most: a fetch asks the window
     // system, which costs more than a poll of the machine.
@@ -377,7 +385,7 @@ void bell() {
 
 void sdl_install() {
     sdl.start = SDL_GetTicks64();
-    set_host(Host{openDisplay, closeDisplay, poll, pause, nowMs, nowSeconds, bell});
+    set_host(Host{openDisplay, closeDisplay, poll, pause, nowMs, nowSeconds, bell, quitPending});
 }
 
 void sdl_set_title(const char* title) { sdl.title = title; }

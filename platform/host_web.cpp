@@ -221,7 +221,7 @@ void web_install() {
     web.start = emscripten_get_now();
     running = true;
     std::atexit([] { running = false; });
-    set_host(Host{openDisplay, closeDisplay, poll, pause, nowMs, nowSeconds, bell});
+    set_host(Host{openDisplay, closeDisplay, poll, pause, nowMs, nowSeconds, bell, nullptr});
 }
 
 }  // namespace pc98

@@ -212,7 +212,12 @@ int run(int argc, char** argv, const ProgramInfo& info, int (*main)(int, char**)
             options.headless = true;
             break;
         case Opt::SnapDir: options.snapDir = value; break;
-        case Opt::Printer: options.printer = value; break;
+        case Opt::Printer: {
+            std::string why;
+            if (!printerTargetValid(value, &why)) return fail("bad value '" + value + "' for --printer: " + why);
+            options.printer = value;
+            break;
+        }
         case Opt::StateDir:
             if (value.empty()) return fail("option '--state-dir' needs a folder");
             options.stateDir = value;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/machine.h"
 #include "platform/snapshot.h"
 
@@ -21,19 +22,22 @@ void pngWarning(png_structp, png_const_charp) {}
 
 }  // namespace
 
-bool write_png(const std::string& path, const uint32_t* pixels, int w, int h) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
+namespace {
+
+void appendPng(png_structp png, png_bytep data, png_size_t n) {
+    static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), n);
+}
+void flushPng(png_structp) {}
+
+// The picture as PNG bytes; false when libpng fails.
+bool encodePng(const uint32_t* pixels, int w, int h, std::string* out) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngError, pngWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info || setjmp(png_jmpbuf(png))) {
-        const int err = errno;
         png_destroy_write_struct(&png, &info);
-        std::fclose(f);
-        errno = err;
         return false;
     }
-    png_init_io(png, f);
+    png_set_write_fn(png, out, appendPng, flushPng);
     png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -49,12 +53,20 @@ bool write_png(const std::string& path, const uint32_t* pixels, int w, int h) {
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    // Buffered bytes meet a full disk only here.
-    const bool flushed = std::fflush(f) == 0 && !std::ferror(f);
-    const int err = errno;
-    const bool closed = std::fclose(f) == 0;
-    if (!flushed) errno = err;
-    return flushed && closed;
+    return true;
+}
+
+}  // namespace
+
+// Made whole in memory, then put in place in one step: a full disk leaves the
+// file that was there as it was.
+bool write_png(const std::string& path, const uint32_t* pixels, int w, int h) {
+    std::string bytes;
+    if (!encodePng(pixels, w, h, &bytes)) {
+        errno = 0;
+        return false;
+    }
+    return writeWholeFile(path.c_str(), bytes.data(), bytes.size(), true);
 }
 
 namespace {
@@ -92,15 +104,8 @@ bool write_snapshot(const std::string& dir, const std::string& name, std::string
         return false;
     }
     errno = 0;
-    FILE* f = std::fopen((base + ".txt").c_str(), "wb");
     const std::string text = text_dump();
-    bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size() && std::fflush(f) == 0;
-    int err = errno;
-    if (f && std::fclose(f) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
-    errno = err;
+    const bool ok = writeWholeFile((base + ".txt").c_str(), text.data(), text.size(), true);
     if (!ok) {
         if (why) *why = "cannot write " + base + ".txt: " + reason();
         return false;

@@ -6,6 +6,7 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <ft2build.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include FT_FREETYPE_H
@@ -17,7 +18,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
-#include <sstream>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/files.h"
@@ -33,93 +34,16 @@ namespace {
 
 constexpr double FONT_HEIGHT = 12.5;  // vertical em: a little more than the cell is wide, which keeps
                                        // words two blanks apart on one line for text extraction
-constexpr double BOLD_STROKE = 0.035;   // of the em: the heavier outline of bold
 constexpr double UNDERLINE_BELOW = 1.6; // points below the baseline
 constexpr double UNDERLINE_WIDTH = 0.6;
 
-uint32_t be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
-uint16_t be16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
-void put32(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v >> 24);
-    p[1] = uint8_t(v >> 16);
-    p[2] = uint8_t(v >> 8);
-    p[3] = uint8_t(v);
-}
-void add16(std::string& s, unsigned v) {
-    s += char(v >> 8);
-    s += char(v & 0xFF);
-}
-
-// A name table (format 0) with the family, style, full and PostScript names, for
-// the Macintosh and the Windows platforms.
-std::string nameTable(const std::string& family, const std::string& style) {
-    const std::string names[4] = {family, style, family + " " + style, family + "-" + style};
-    const unsigned ids[4] = {1, 2, 4, 6};
-    std::string records, strings;
-    int count = 0;
-    for (int platform = 0; platform < 2; ++platform) {
-        for (int k = 0; k < 4; ++k) {
-            std::string text;
-            if (platform == 0) {
-                text = names[k];
-            } else {
-                for (char c : names[k]) add16(text, uint8_t(c));  // UTF-16BE of ASCII
-            }
-            add16(records, platform == 0 ? 1 : 3);       // Macintosh / Windows
-            add16(records, platform == 0 ? 0 : 1);       // Roman / Unicode BMP
-            add16(records, platform == 0 ? 0 : 0x409);   // English
-            add16(records, ids[k]);
-            add16(records, unsigned(text.size()));
-            add16(records, unsigned(strings.size()));
-            strings += text;
-            ++count;
-        }
-    }
-    std::string t;
-    add16(t, 0);
-    add16(t, unsigned(count));
-    add16(t, unsigned(6 + records.size()));
-    return t + records + strings;
-}
-
-uint32_t tableChecksum(const std::string& t) {
-    uint32_t sum = 0;
-    for (size_t i = 0; i < t.size(); i += 4) {
-        uint8_t w[4] = {};
-        for (size_t k = 0; k < 4 && i + k < t.size(); ++k) w[k] = uint8_t(t[i + k]);
-        sum += be32(w);
-    }
-    return sum;
-}
-
-// The font file with its name table replaced by one that names it family-style
-// (the new table goes at the end; the directory entry points to it).
-bool renameFont(std::string& font, const std::string& family, const std::string& style) {
-    if (font.size() < 12) return false;
-    auto* p = reinterpret_cast<uint8_t*>(font.data());
-    const unsigned tables = be16(p + 4);
-    if (12 + 16 * size_t(tables) > font.size()) return false;
-    for (unsigned i = 0; i < tables; ++i) {
-        uint8_t* rec = p + 12 + 16 * i;
-        if (std::memcmp(rec, "name", 4) != 0) continue;
-        const std::string table = nameTable(family, style);
-        while (font.size() % 4) font += '\0';
-        const size_t offset = font.size();
-        font += table;
-        while (font.size() % 4) font += '\0';
-        rec = reinterpret_cast<uint8_t*>(font.data()) + 12 + 16 * i;
-        put32(rec + 4, tableChecksum(table));
-        put32(rec + 8, uint32_t(offset));
-        put32(rec + 12, uint32_t(table.size()));
-        return true;
-    }
-    return false;
-}
-
+// The two faces of IPA Gothic, read by FreeType from the font file itself (it
+// maps the file: the 6 MB are never copied). Bold is the same outlines made
+// heavier by cairo (synthetic bold), on a face of its own: cairo keeps one font
+// face for each FreeType face and load flags, and the synthesis is the face's.
 struct Fonts {
     bool ok = false;
     std::string why;
-    std::string regularData, boldData;  // the faces read from these, kept for their life
     FT_Library library = nullptr;
     FT_Face regularFace = nullptr, boldFace = nullptr;
     cairo_font_face_t* regular = nullptr;
@@ -128,33 +52,26 @@ struct Fonts {
     Fonts() {
         const char* const candidates[] = {IPA_GOTHIC_TTF, "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf",
                                           "/usr/share/fonts/truetype/fonts-japanese-gothic.ttf"};
+        if (FT_Init_FreeType(&library) != 0) {
+            why = "FreeType cannot start";
+            return;
+        }
+        const char* found = nullptr;
         for (const char* path : candidates) {
-            std::ifstream in(path, std::ios::binary);
-            if (!in) continue;
-            std::ostringstream ss;
-            ss << in.rdbuf();
-            regularData = ss.str();
-            if (!regularData.empty()) break;
+            if (::access(path, R_OK) != 0) continue;
+            found = path;
+            if (FT_New_Face(library, path, 0, &regularFace) == 0 && FT_New_Face(library, path, 0, &boldFace) == 0)
+                break;
+            why = std::string("FreeType cannot read the font IPA Gothic (") + path + ")";
+            return;
         }
-        if (regularData.empty()) {
+        if (!found) {
             why = std::string("the font IPA Gothic is missing (") + IPA_GOTHIC_TTF + "; Debian package fonts-ipafont-gothic)";
-            return;
-        }
-        boldData = regularData;
-        if (!renameFont(boldData, "IPAGothic", "Bold")) {
-            why = "the font IPA Gothic has no name table";
-            return;
-        }
-        if (FT_Init_FreeType(&library) != 0 ||
-            FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(regularData.data()), FT_Long(regularData.size()),
-                               0, &regularFace) != 0 ||
-            FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(boldData.data()), FT_Long(boldData.size()), 0,
-                               &boldFace) != 0) {
-            why = "FreeType cannot read the font IPA Gothic";
             return;
         }
         regular = cairo_ft_font_face_create_for_ft_face(regularFace, 0);
         bold = cairo_ft_font_face_create_for_ft_face(boldFace, 0);
+        cairo_ft_font_face_set_synthesize(bold, CAIRO_FT_SYNTHESIZE_BOLD);
         ok = cairo_font_face_status(regular) == CAIRO_STATUS_SUCCESS &&
              cairo_font_face_status(bold) == CAIRO_STATUS_SUCCESS;
         if (!ok) why = "cairo cannot use the font IPA Gothic";
@@ -172,85 +89,92 @@ cairo_status_t appendToString(void* closure, const unsigned char* data, unsigned
 
 // ------------------------------------------------------------------ drawing
 
-// Characters of one line with the same face and cell size, drawn with one call.
+// Characters of one line with the same face and cell size, drawn with one call:
+// one glyph a character, each where the printer put it, and the character's
+// UTF-8 as its cluster, so that the text can be found and copied.
 struct Run {
     std::string utf8;
     std::vector<const PrintedChar*> chars;
-};
-
-// The heavier outline of a bold glyph, recorded once for each glyph and em and
-// painted wherever it recurs: the PDF holds it once, as a form.
-struct BoldOutlines {
-    std::map<std::pair<unsigned long, long>, cairo_surface_t*> recorded;
-    ~BoldOutlines() {
-        for (auto& [key, surface] : recorded) cairo_surface_destroy(surface);
+    std::vector<cairo_glyph_t> glyphs;
+    std::vector<cairo_text_cluster_t> clusters;
+    std::map<std::pair<bool, double>, cairo_scaled_font_t*> scaled;  // of the document
+    cairo_scaled_font_t* current = nullptr;                          // the one set
+    std::map<std::pair<cairo_scaled_font_t*, unsigned long>, char32_t> mapped;  // glyphs told their text
+    Run() = default;
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+    ~Run() {
+        for (auto& [key, font] : scaled) cairo_scaled_font_destroy(font);
     }
-    cairo_surface_t* of(unsigned long glyph, double em) {
-        const auto key = std::make_pair(glyph, std::lround(em * 1000));
-        auto it = recorded.find(key);
-        if (it != recorded.end()) return it->second;
-        const cairo_rectangle_t extents = {-em, -2 * FONT_HEIGHT, 3 * em, 4 * FONT_HEIGHT};
-        cairo_surface_t* surface = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents);
-        cairo_t* cr = cairo_create(surface);
-        cairo_matrix_t m;
-        cairo_matrix_init_scale(&m, em, FONT_HEIGHT);
-        cairo_set_font_face(cr, fonts().bold);
-        cairo_set_font_matrix(cr, &m);
-        cairo_glyph_t g = {glyph, 0, 0};
-        cairo_glyph_path(cr, &g, 1);
-        cairo_set_source_rgb(cr, 0, 0, 0);
-        cairo_set_line_width(cr, BOLD_STROKE * em);
-        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-        cairo_stroke(cr);
-        cairo_destroy(cr);
-        recorded.emplace(key, surface);
-        return surface;
+    void clear() {
+        utf8.clear();
+        chars.clear();
     }
 };
 
-void drawRun(cairo_t* cr, const Run& run, double ascent, BoldOutlines& outlines) {
+// The glyph of a character in IPA Gothic (both faces are the same font), looked
+// up once.
+size_t utf8Length(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
+
+unsigned long glyphOf(cairo_scaled_font_t* sf, char32_t code) {
+    static std::unordered_map<char32_t, unsigned long> known;
+    const auto it = known.find(code);
+    if (it != known.end()) return it->second;
+    FT_Face face = cairo_ft_scaled_font_lock_face(sf);
+    const unsigned long glyph = face ? FT_Get_Char_Index(face, FT_ULong(code)) : 0;
+    cairo_ft_scaled_font_unlock_face(sf);
+    known.emplace(code, glyph);
+    return glyph;
+}
+
+void drawRun(cairo_t* cr, Run& run, double ascent) {
     if (run.chars.empty()) return;
     const PrintedChar& first = *run.chars[0];
     const double em = first.wide ? first.width : 2 * first.width;
-    cairo_matrix_t m;
-    cairo_matrix_init_scale(&m, em, FONT_HEIGHT);
-    cairo_set_font_face(cr, first.bold ? fonts().bold : fonts().regular);
-    cairo_set_font_matrix(cr, &m);
+    // The face at this em, made once a document and set again as it is.
+    const auto key = std::make_pair(first.bold, em);
+    auto known = run.scaled.find(key);
+    if (known == run.scaled.end()) {
+        cairo_matrix_t m;
+        cairo_matrix_init_scale(&m, em, FONT_HEIGHT);
+        cairo_set_font_face(cr, first.bold ? fonts().bold : fonts().regular);
+        cairo_set_font_matrix(cr, &m);
+        known = run.scaled.emplace(key, cairo_scaled_font_reference(cairo_get_scaled_font(cr))).first;
+        run.current = known->second;
+    } else if (run.current != known->second) {
+        cairo_set_scaled_font(cr, known->second);
+        run.current = known->second;
+    }
+    cairo_scaled_font_t* sf = known->second;
     const double baseline = first.y + ascent;
-    cairo_glyph_t* glyphs = nullptr;
-    int glyphCount = 0;
-    cairo_text_cluster_t* clusters = nullptr;
-    int clusterCount = 0;
-    cairo_text_cluster_flags_t flags;
-    cairo_scaled_font_t* sf = cairo_get_scaled_font(cr);
-    if (cairo_scaled_font_text_to_glyphs(sf, first.x, baseline, run.utf8.data(), int(run.utf8.size()), &glyphs,
-                                         &glyphCount, &clusters, &clusterCount, &flags) != CAIRO_STATUS_SUCCESS)
+    run.glyphs.clear();
+    run.clusters.clear();
+    size_t at = 0;
+    // The PDF maps a glyph of a face to its text once: a run whose glyphs all
+    // stand for the characters they stood for before needs no text of its own.
+    bool told = true;
+    for (const PrintedChar* c : run.chars) {
+        const unsigned long glyph = glyphOf(sf, c->code);
+        run.glyphs.push_back(cairo_glyph_t{glyph, c->x, baseline});
+        const size_t end = at + utf8Length(c->code);
+        run.clusters.push_back(cairo_text_cluster_t{int(end - at), 1});
+        at = end;
+        const auto mapped = run.mapped.emplace(std::make_pair(sf, glyph), c->code);
+        if (mapped.second || mapped.first->second != c->code) told = false;
+    }
+    if (told) {
+        cairo_show_glyphs(cr, run.glyphs.data(), int(run.glyphs.size()));
         return;
-    // One glyph a character: each goes where the printer put it.
-    if (glyphCount == int(run.chars.size())) {
-        for (int i = 0; i < glyphCount; ++i) {
-            glyphs[i].x = run.chars[size_t(i)]->x;
-            glyphs[i].y = baseline;
-        }
     }
-    cairo_show_text_glyphs(cr, run.utf8.data(), int(run.utf8.size()), glyphs, glyphCount, clusters, clusterCount,
-                           flags);
-    if (first.bold) {
-        for (int i = 0; i < glyphCount; ++i) {
-            cairo_set_source_surface(cr, outlines.of(glyphs[i].index, em), glyphs[i].x, glyphs[i].y);
-            cairo_paint(cr);
-        }
-        cairo_set_source_rgb(cr, 0, 0, 0);
-    }
-    cairo_glyph_free(glyphs);
-    cairo_text_cluster_free(clusters);
+    cairo_show_text_glyphs(cr, run.utf8.data(), int(run.utf8.size()), run.glyphs.data(), int(run.glyphs.size()),
+                           run.clusters.data(), int(run.clusters.size()), cairo_text_cluster_flags_t(0));
 }
 
-void drawPage(cairo_t* cr, const PrintedPage& page, double ascent, BoldOutlines& outlines) {
-    Run run;
+void drawPage(cairo_t* cr, const PrintedPage& page, double ascent, Run& run) {
+    run.current = nullptr;  // a new page: the state is set afresh
     auto flush = [&]() {
-        drawRun(cr, run, ascent, outlines);
-        run = Run{};
+        drawRun(cr, run, ascent);
+        run.clear();
     };
     for (const PrintedChar& c : page.chars) {
         if (c.code == U' ') {
@@ -266,7 +190,8 @@ void drawPage(cairo_t* cr, const PrintedPage& page, double ascent, BoldOutlines&
         appendUtf8(run.utf8, c.code);
     }
     flush();
-    // Underlines: one rule for each stretch of underlined cells on a line.
+    // Underlines: one rule for each stretch of underlined cells on a line, all
+    // stroked at once.
     cairo_set_line_width(cr, UNDERLINE_WIDTH);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
     const PrintedChar* start = nullptr;
@@ -276,7 +201,6 @@ void drawPage(cairo_t* cr, const PrintedPage& page, double ascent, BoldOutlines&
         const double y = start->y + ascent + UNDERLINE_BELOW;
         cairo_move_to(cr, start->x, y);
         cairo_line_to(cr, end, y);
-        cairo_stroke(cr);
         start = nullptr;
     };
     for (const PrintedChar& c : page.chars) {
@@ -289,20 +213,38 @@ void drawPage(cairo_t* cr, const PrintedPage& page, double ascent, BoldOutlines&
         end = c.x + c.width;
     }
     rule();
+    cairo_stroke(cr);  // the page's rules, one path
 }
 
 // ------------------------------------------------------------------ saving
 
+// $HOME, else the home folder the password database gives the user: never ""
+// or a relative path, which would put the PDFs at the root or into the private
+// folder the programs run in.
 std::string homeFolder() {
     const char* h = std::getenv("HOME");
-    return h && *h ? h : "";
+    if (h && h[0] == '/') return h;
+    std::vector<char> buffer(16384);
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir &&
+        found->pw_dir[0] == '/')
+        return found->pw_dir;
+    return "";
+}
+
+// An XDG variable's folder: only an absolute path counts (the XDG rules say a
+// relative one is to be ignored).
+std::string xdgFolder(const char* variable) {
+    const char* v = std::getenv(variable);
+    return v && v[0] == '/' ? v : "";
 }
 
 // XDG_DOCUMENTS_DIR="$HOME/..." or an absolute path, from user-dirs.dirs.
 std::string userDirsDocuments() {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
+    const std::string config = xdgFolder("XDG_CONFIG_HOME");
     const std::string home = homeFolder();
-    std::string file = config && *config ? std::string(config) : home.empty() ? "" : home + "/.config";
+    std::string file = !config.empty() ? config : home.empty() ? "" : home + "/.config";
     if (file.empty()) return "";
     std::ifstream in(file + "/user-dirs.dirs");
     std::string line;
@@ -345,9 +287,43 @@ bool makeFolders(const std::string& folder, std::string* failed, int* err) {
     return true;
 }
 
+// Cairo sets the bold face, made from the regular one's outlines, in a font of
+// its own whose ascent and descent are those of the heavier glyphs it holds.
+// Text extraction places words by them: the bold face's descriptor is given the
+// regular face's, so that a bold word is found where the same regular word
+// would be. Each number is written in the place of the old one, padded to its
+// length, so that no offset in the file moves.
+void giveBoldTheRegularMetrics(std::string& pdf, long ascent, long descent) {
+    auto replaceNumber = [&](size_t from, size_t to, const char* key, long value) {
+        const size_t at = pdf.find(key, from);
+        if (at == std::string::npos || at >= to) return;
+        const size_t start = at + std::strlen(key);
+        size_t end = start;
+        while (end < to && (pdf[end] == '-' || (pdf[end] >= '0' && pdf[end] <= '9'))) ++end;
+        std::string number = std::to_string(value);
+        if (end == start || number.size() > end - start) return;
+        number.insert(0, end - start - number.size(), ' ');
+        pdf.replace(start, end - start, number);
+    };
+    for (size_t at = 0; (at = pdf.find("+CairoFont-", at)) != std::string::npos; ++at) {
+        const size_t open = pdf.rfind("/FontDescriptor", at);
+        const size_t close = pdf.find(">>", at);
+        // Only the descriptor that names the font: its dictionary, within one object.
+        if (open == std::string::npos || close == std::string::npos || pdf.compare(open, 16, "/FontDescriptor\n") != 0 ||
+            pdf.find("endobj", open) < close)
+            continue;
+        replaceNumber(open, close, "/Ascent ", ascent);
+        replaceNumber(open, close, "/Descent ", descent);
+    }
+}
+
 }  // namespace
 
 bool renderPdf(const PrintedDocument& doc, const std::string& title, std::string* pdf, std::string* why) {
+    if (doc.pagesCut) {
+        *why = "the stream goes on past " + std::to_string(MAX_PRINTED_PAGES) + " pages, more than one PDF takes";
+        return false;
+    }
     Fonts& f = fonts();
     if (!f.ok) {
         *why = f.why;
@@ -359,10 +335,10 @@ bool renderPdf(const PrintedDocument& doc, const std::string& title, std::string
     cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "kenpo98");
     cairo_t* cr = cairo_create(surface);
     const double ascent = double(f.regularFace->ascender) / f.regularFace->units_per_EM * FONT_HEIGHT;
-    BoldOutlines outlines;  // outlives the PDF surface's use of them
+    Run run;
     for (const PrintedPage& page : doc.pages) {
         cairo_set_source_rgb(cr, 0, 0, 0);
-        drawPage(cr, page, ascent, outlines);
+        drawPage(cr, page, ascent, run);
         cairo_show_page(cr);
     }
     cairo_status_t status = cairo_status(cr);
@@ -374,6 +350,9 @@ bool renderPdf(const PrintedDocument& doc, const std::string& title, std::string
         *why = std::string("cairo: ") + cairo_status_to_string(status);
         return false;
     }
+    const double units = f.regularFace->units_per_EM;
+    giveBoldTheRegularMetrics(*pdf, long(f.regularFace->ascender * 1000 / units),
+                              long(f.regularFace->descender * 1000 / units));
     return true;
 }
 
@@ -388,10 +367,19 @@ std::string printFolder(const std::string& configured) {
         while (docs.size() > 1 && docs.back() == '/') docs.pop_back();
         return docs;
     }
-    const char* env = std::getenv("XDG_DOCUMENTS_DIR");
-    if (env && *env) docs = env;
+    docs = xdgFolder("XDG_DOCUMENTS_DIR");
     if (docs.empty()) docs = userDirsDocuments();
-    if (docs.empty()) docs = homeFolder() + "/Documents";
+    if (docs.empty()) {
+        const std::string home = homeFolder();
+        // No home at all: the folder the learner started from, where they look.
+        if (home.empty()) {
+            const char* start = std::getenv("KENPO_START_DIR");
+            char here[4096];
+            docs = start && start[0] == '/' ? start : ::getcwd(here, sizeof here) ? here : ".";
+        } else {
+            docs = home + "/Documents";
+        }
+    }
     while (docs.size() > 1 && docs.back() == '/') docs.pop_back();
     return docs + "/\xE6\x86\xB2\xE6\xB3\x95";  // 憲法
 }
@@ -416,30 +404,23 @@ bool savePdfJob(const std::string& folder, const std::string& nameUtf8, const st
         *why = std::strerror(err);
         return false;
     }
+    // Each file is written whole beside its name and put in place only where no
+    // file holds the name: a full disk leaves no part of a PDF behind, and no
+    // file is ever written over.
+    std::string rendered = name;
     for (int k = 1;; ++k) {
         const std::string title = name + (k == 1 ? "" : "-" + std::to_string(k));
         *path = folder + "/" + title + ".pdf";
-        int fd = createNewOutput(path->c_str());
-        if (fd < 0 && errno == EEXIST && k < 100000) continue;
-        if (fd < 0) {
-            *why = std::strerror(errno);
-            return false;
+        struct stat st {};
+        if (::lstat(path->c_str(), &st) == 0 && k < 100000) continue;
+        if (title != rendered) {
+            if (!renderStreamPdf(stream, commands, title, &pdf, why)) return false;
+            rendered = title;
         }
-        if (k > 1 && !renderStreamPdf(stream, commands, title, &pdf, why)) {
-            closeFile(fd);
-            removeFile(path->c_str());
-            return false;
-        }
-        const bool written = writeAll(fd, pdf.data(), pdf.size());
-        int e = errno;
-        const bool closed = closeFile(fd);
-        if (written && !closed) e = errno;
-        if (!written || !closed) {
-            removeFile(path->c_str());
-            *why = std::strerror(e);
-            return false;
-        }
-        return true;
+        if (writeWholeFile(path->c_str(), pdf.data(), pdf.size(), false)) return true;
+        if (errno == EEXIST && k < 100000) continue;
+        *why = std::strerror(errno);
+        return false;
     }
 }
 

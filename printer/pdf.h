@@ -3,10 +3,9 @@
 //
 // Every character is drawn as text at the place the printer would print it, so
 // that the PDF can be searched and copied: a single-byte character half an em
-// wide, a kanji one em, the em being the character's cell. Bold characters use a
-// face of their own, "IPAGothic-Bold" (IPA Gothic has no bold: the regular
-// outlines under that name, drawn with a heavier stroke); underlined cells get a
-// rule beneath them.
+// wide, a kanji one em, the em being the character's cell. Bold characters are
+// IPA Gothic's outlines made heavier by cairo (the font has no bold of its own);
+// underlined cells get a rule beneath them.
 #pragma once
 #include <string>
 
@@ -22,7 +21,9 @@ bool renderStreamPdf(const std::string& stream, PrinterCommands commands, const 
 // Where saved jobs go: the folder configured (the configuration file's
 // pdf-folder) when one is, else the folder 憲法 in the user's documents folder,
 // which is $XDG_DOCUMENTS_DIR, else the XDG_DOCUMENTS_DIR of the user's
-// user-dirs.dirs, else ~/Documents. UTF-8.
+// user-dirs.dirs ($XDG_CONFIG_HOME, else ~/.config), else ~/Documents. XDG
+// paths that are not absolute are ignored; the home folder is $HOME when it is
+// absolute, else the password database's. UTF-8.
 std::string printFolder(const std::string& configured = "");
 
 // Saves a printer job as a PDF in folder (made, with its parents, when missing):

@@ -74,8 +74,21 @@ struct PrinterTarget {
 
 // The target of a --printer value: '|COMMAND' one run of the shell's command for
 // every job, which ends with the job; any other value a file that every job is
-// appended to; "" no target.
+// appended to; "" (or '|' with no command) no target. A command runs in the
+// folder $KENPO_START_DIR names when it is absolute (the launcher's, which
+// starts the programs elsewhere), and a relative file is taken from there.
 PrinterTarget printerTargetOf(const std::string& option);
+// false, and why, for a value that names nothing: '|' with no command.
+bool printerTargetValid(const std::string& option, std::string* why);
+
+// No target holds the program: a file that cannot take the job at once (a FIFO
+// without a reader) is a failure, every write waits at most the printer's time,
+// and a command that has not ended within it is reported and left running (it
+// is reaped when it ends). The time is $KENPO_PRINTER_TIMEOUT seconds (a
+// positive number up to an hour), else 30 s.
+constexpr long PRN_DEFAULT_TIMEOUT_MS = 30000;
+constexpr long PRN_LONGEST_TIMEOUT_MS = 3600000;
+long printerTimeoutMs();
 // The host's target (from --printer); while it has none, jobs go to the keeping
 // target, and without that they fail with PRN_NO_TARGET.
 void setPrinterTarget(const PrinterTarget& target);
@@ -85,11 +98,14 @@ bool printerTargetSet();
 
 // The routines the spool reports through, installed by the host: writeFault is
 // called for every failed delivery (the machine's critical-error routine answers
-// a write fault).
+// a write fault); stopping says that the program is asked to end (a signal, the
+// window's close), and a target then waits for nothing.
 struct PrinterRoutines {
     void (*writeFault)() = nullptr;
+    bool (*stopping)() = nullptr;
 };
 void setPrinterRoutines(const PrinterRoutines& routines);
+bool printerStopping();
 
 // name says what the job is (Shift-JIS), commands the command set its bytes are
 // written in; a job that is still open is ended first.

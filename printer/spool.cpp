@@ -126,6 +126,7 @@ void setPrinterTarget(const PrinterTarget& target) { printerTarget = target; }
 void setKeepingTarget(const PrinterTarget& target) { keepingTarget = target; }
 bool printerTargetSet() { return printerTarget.deliver != nullptr; }
 void setPrinterRoutines(const PrinterRoutines& r) { routines = r; }
+bool printerStopping() { return routines.stopping && routines.stopping(); }
 
 void resetPrinter() {
     job = Job{};

@@ -61,8 +61,10 @@ struct Reader {
     }
 
     void endPage() {
+        const size_t printed = page.chars.size();
         doc.pages.push_back(std::move(page));
         page = PrintedPage{};
+        page.chars.reserve(printed);  // the next sheet is likely as full
         pagePrinted = false;
         x = left;
         y = TOP_MARGIN;
@@ -320,6 +322,13 @@ struct Reader {
     void run(const uint8_t* p, size_t n) {
         size_t i = 0;
         while (i < n) {
+            if (doc.pages.size() >= MAX_PRINTED_PAGES) {
+                // The sheets past the last are not read: one more stands for them.
+                doc.pagesCut = true;
+                page = PrintedPage{};
+                pagePrinted = false;
+                break;
+            }
             const uint8_t b = p[i];
             if (b == 0x1B) {
                 i += commands == PrinterCommands::EscP ? escpEscape(p + i, n - i) : nmEscape(p + i, n - i);
@@ -350,7 +359,7 @@ struct Reader {
             singleByte(b);
             ++i;
         }
-        if (pagePrinted || doc.pages.empty()) endPage();
+        if (!doc.pagesCut && (pagePrinted || doc.pages.empty())) endPage();
     }
 };
 
@@ -392,7 +401,8 @@ char32_t unicodeOfSjis(unsigned code) {
     }
     if (code > 0xFFFF) return 0;
     // The NEC box-drawing row prints as the standard characters that stand for it.
-    if (const uint16_t jis = jisOfNecBoxPiece(uint16_t(code))) code = sjisOfJis(jis);
+    if ((code >> 8) == 0x86)
+        if (const uint16_t jis = jisOfNecBoxPiece(uint16_t(code))) code = sjisOfJis(jis);
     const uint8_t pair[2] = {uint8_t(code >> 8), uint8_t(code & 0xFF)};
     return decodeSjis(pair, 2, &c) == 2 ? c : 0;
 }

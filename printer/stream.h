@@ -52,15 +52,23 @@ struct PrintedPage {
     std::vector<PrintedChar> chars;  // in the order printed; spaces included
 };
 
+// The most sheets a stream is read into: a job of this system is one sheet, a
+// saved stream of many jobs a few hundred at most. And the most bytes prn2pdf
+// reads of one (a job is a few kilobytes, ten heavy pages 300 KB).
+constexpr size_t MAX_PRINTED_PAGES = 500;
+constexpr size_t MAX_STREAM_BYTES = size_t(4) << 20;
+
 struct PrintedDocument {
-    std::vector<PrintedPage> pages;  // at least one
+    std::vector<PrintedPage> pages;  // at least one, at most MAX_PRINTED_PAGES
+    bool pagesCut = false;           // the stream goes on past MAX_PRINTED_PAGES sheets
     int32_t skippedCodes = 0;        // escape sequences the reader does not know
     int32_t unknownCharacters = 0;   // characters with no Unicode equivalent (shown as □)
 };
 
 // Reads a whole stream. The pages are the sheets the printer would eject: a form
 // feed ends one (an empty sheet too); what follows the last form feed is a sheet
-// only when something was printed on it.
+// only when something was printed on it. Reading stops after MAX_PRINTED_PAGES
+// sheets (pagesCut).
 PrintedDocument readPrinterStream(const uint8_t* bytes, size_t n, PrinterCommands commands);
 inline PrintedDocument readPrinterStream(const std::string& s, PrinterCommands commands) {
     return readPrinterStream(reinterpret_cast<const uint8_t*>(s.data()), s.size(), commands);

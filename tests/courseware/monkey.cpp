@@ -209,7 +209,7 @@ fs::path scratch;
 std::vector<std::string> courseFiles, courseBytes;
 
 int monkeyMain(int argc, char** argv) {
-    pc98::set_host(pc98::Host{openDisplay, closeDisplay, poll, pause, nowMs, nowSeconds, bell});
+    pc98::set_host(pc98::Host{openDisplay, closeDisplay, poll, pause, nowMs, nowSeconds, bell, nullptr});
     std::thread([] {
         uint64_t last = ~0ull;
         for (;;) {

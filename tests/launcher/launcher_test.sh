@@ -17,7 +17,7 @@ mkdir "$t/bin"
 for p in k38open qm417dem k38eend2; do
     cat >"$t/bin/$p" <<EOS
 #!/usr/bin/env bash
-{ echo "$p"; echo "pid \$\$"; echo "cwd \$(pwd)"; echo "args \$*"; [ -f CONSTTN.DAT ] && echo "prologue \$(head -c 6 CONSTTN.DAT | od -An -tx1 | tr -d ' ')"; } >>"$t/log"
+{ echo "$p"; echo "pid \$\$"; echo "cwd \$(pwd)"; echo "start \${KENPO_START_DIR:-}"; echo "args \$*"; [ -f CONSTTN.DAT ] && echo "prologue \$(head -c 6 CONSTTN.DAT | od -An -tx1 | tr -d ' ')"; } >>"$t/log"
 [ -n "\${SLEEP_$p:-}" ] && exec sleep "\${SLEEP_$p}" >/dev/null 2>&1
 # The courseware's four files must be there, by the names it was given.
 if [ $p = qm417dem ]; then for f in "\${@: -4}"; do [ -f "\$f" ] || echo "missing \$f" >>"$t/log"; done; fi
@@ -43,6 +43,7 @@ check 'grep -q "^args .* $course/k38text.dat $course/k38text.idx $course/k38cntn
 want=$(head -c 6 "$course/CONSTTN.DAT" | od -An -tx1 | tr -d ' ')
 check '[ "$(grep -c "^prologue $want$" "$t/log")" = 3 ]' "CONSTTN.DAT not in the working folder"
 check '! grep -q "^cwd $t/user$" "$t/log"' "a program ran in the user's folder"
+check '[ "$(grep -c "^start $t/user$" "$t/log")" = 3 ]' "the programs were not told the folder kenpo started from: $(grep start "$t/log")"
 check '[ -z "$(ls -A "$t/user")" ]' "the user's folder was written: $(ls -A "$t/user")"
 work=$(grep -m1 '^cwd ' "$t/log" | cut -c5-)
 check '[ ! -e "$work" ]' "the working folder was left behind: $work"

@@ -46,7 +46,7 @@ void bell() { ++testHost.bells; }
 void installTestHost() {
     testHost = TestHost{};
     pc98::machine_reset();
-    pc98::set_host(pc98::Host{openDisplay, closeDisplay, poll, pause, nowMs, nowSeconds, bell});
+    pc98::set_host(pc98::Host{openDisplay, closeDisplay, poll, pause, nowMs, nowSeconds, bell, nullptr});
 }
 
 void startScreen() {

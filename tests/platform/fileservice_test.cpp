@@ -181,6 +181,36 @@ const std::vector<Case> kCases = {
      {{"a", "old"}},
      [](const Scratch& s) { return failedOr(replaceFile(s.at("a.new").c_str(), s.at("a").c_str())); },
      "failed", ENOENT, {{"a", "old"}}},
+    {"a whole file takes the place of the old one",
+     {{"a", "old"}},
+     [](const Scratch& s) { return failedOr(writeWholeFile(s.at("a").c_str(), "new", 3, true)); },
+     "ok", 0, {{"a", "new"}}},
+    {"a whole file is made where none is",
+     {},
+     [](const Scratch& s) { return failedOr(writeWholeFile(s.at("a").c_str(), "new", 3, false)); },
+     "ok", 0, {{"a", "new"}}},
+    {"a whole file never takes an existing one's place unless asked",
+     {{"a", "old"}},
+     [](const Scratch& s) { return failedOr(writeWholeFile(s.at("a").c_str(), "new", 3, false)); },
+     "failed", EEXIST, {{"a", "old"}}},
+    {"a whole file cannot take a folder's place and leaves nothing",
+     {{"a", "/"}},
+     [](const Scratch& s) { return failedOr(writeWholeFile(s.at("a").c_str(), "new", 3, true)); },
+     "failed", EISDIR, {{"a", "/"}}},
+    {"a whole file through a link replaces the file and keeps the link",
+     {{"a", "old"}},
+     [](const Scratch& s) {
+         const bool linked = ::symlink("a", s.at("link").c_str()) == 0;
+         const bool written = writeWholeFile(s.at("link").c_str(), "new", 3, true);
+         struct stat st;
+         const bool stillLink = ::lstat(s.at("link").c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+         return failedOr(linked && written && stillLink);
+     },
+     "ok", 0, {{"a", "new"}, {"link", "new"}}},
+    {"a whole file into a missing folder fails",
+     {},
+     [](const Scratch& s) { return failedOr(writeWholeFile(s.at("no/a").c_str(), "new", 3, true)); },
+     "failed", ENOENT, {}},
     {"removing a missing file fails",
      {},
      [](const Scratch& s) { return failedOr(removeFile(s.at("a").c_str())); },

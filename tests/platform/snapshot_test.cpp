@@ -1,13 +1,18 @@
 // Snapshots and failed expects: what is written, and the system's reason when it
 // cannot be. Each test works in a private folder that it removes.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/headless.h"
 #include "platform/host.h"
@@ -117,6 +122,40 @@ TEST_F(Snapshots, AScriptsSnapshotThatCannotBeWrittenEndsWithStatus2AndTheReason
         EXPECT_EXIT(echoUntilEsc(), ::testing::ExitedWithCode(2), "^s:2: " + withDir(b.error, options.snapDir) + "\n$")
             << b.what;
     }
+}
+
+// A full disk (a file size limit of 128 bytes: writes past it fail with EFBIG)
+// leaves the snapshot that was there whole, picture and text, and no part of a
+// new one; the reason names the file. The text alone fits: it is written only
+// once the picture is.
+TEST_F(Snapshots, AFullDiskLeavesTheSnapshotThatWasThere) {
+    start("wait 1\n");
+    ensure_screen();
+    cputs("a new screen");
+    std::ofstream(dir + "/shot.png") << "the old picture";
+    std::ofstream(dir + "/shot.txt") << "the old text";
+    auto snapOnAFullDisk = [&]() {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit;
+        limit.rlim_cur = limit.rlim_max = 128;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        std::string why;
+        const bool written = write_snapshot(dir, "shot", &why);
+        std::fprintf(stderr, "%s: %s\n", written ? "written" : "not written", why.c_str());
+        std::exit(0);
+    };
+    EXPECT_EXIT(snapOnAFullDisk(), ::testing::ExitedWithCode(0),
+                "^not written: cannot write " + dir + "/shot.png: File too large\n$");
+    std::ifstream png(dir + "/shot.png"), txt(dir + "/shot.txt");
+    std::string picture, text;
+    std::getline(png, picture);
+    std::getline(txt, text);
+    EXPECT_EQ(picture, "the old picture");
+    EXPECT_EQ(text, "the old text");
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"shot.png", "shot.txt"}));
 }
 
 TEST_F(Snapshots, AFailedExpectWithoutAPictureSaysWhy) {

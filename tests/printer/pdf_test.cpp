@@ -2,7 +2,13 @@
 // stands where the printer puts it, bold has its face, underline its rule; and
 // prn2pdf does the same for a saved stream. The first page of each is kept as a
 // picture in the build tree (PRINT_OUTPUT).
+#include <pwd.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+
+#include <csignal>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -156,25 +162,71 @@ TEST_F(Pdf, LinesStandWhereThePrinterPutsThem) {
     }
 }
 
-TEST_F(Pdf, BoldHasAFaceOfItsOwn) {
+// The ink of a picture inside a box given in points: the sum of its darkness.
+long inkIn(const Grey& g, const Word& w) {
+    long ink = 0;
+    for (int y = int(w.yMin * 2); y < int(w.yMax * 2 + 0.5); ++y)
+        for (int x = int(w.xMin * 2); x < int(w.xMax * 2 + 0.5); ++x) ink += 255 - g.at(x, y);
+    return ink;
+}
+
+// ESC/P kanji mode for Shift-JIS text: FS & and the JIS pairs, FS . after.
+std::string escpKanji(const std::string& sjisText) {
+    std::string out = "\x1c&";
+    for (size_t i = 0; i + 1 < sjisText.size(); i += 2) {
+        const uint16_t jis = jisOfSjis(uint8_t(sjisText[i]), uint8_t(sjisText[i + 1]));
+        out += char(jis >> 8);
+        out += char(jis & 0xFF);
+    }
+    return out + "\x1c.";
+}
+
+// Bold is the same text drawn heavier: a bold run stands where the regular one
+// does, reads the same, and holds clearly more ink.
+TEST_F(Pdf, BoldRunsAreDarkerThanRegularOnes) {
     struct Case {
         const char* what;
-        int32_t key;
-        bool explanationJob;
-        bool bold;
+        std::string text;  // printed once regular, once bold (ESC E ... ESC F), one line each
+        std::string found; // what pdftotext reads of it
     } cases[] = {
-        {"emphasis in the choices", 100, false, true},
-        {"no emphasis", 100, true, false},
-        {"an empty explanation", 500, true, false},
+        {"letters", "Constitution", "Constitution"},
+        {"kanji", escpKanji(sjisOf("国民主権")), "国民主権"},
+        {"digits and kanji", "Art.9 " + escpKanji(sjisOf("戦争放棄")), "戦争放棄"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TearDown();
-        SetUp();
-        const std::string fonts = run(std::string(PDFFONTS) + " " + quote(saved(job(1, c.explanationJob, c.key), "f")));
-        EXPECT_NE(fonts.find("IPAGothic"), std::string::npos) << fonts;
-        EXPECT_EQ(fonts.find("IPAGothic-Bold") != std::string::npos, c.bold) << fonts;
+        const std::string stream = "\x1b@\x1bM           " + c.text + "\r\n\r\n           \x1b" "E" + c.text +
+                                   "\x1b" "F\r\n\x0c";
+        const std::string pdf = saved(stream, std::string("bold-") + c.what);
+        std::vector<Word> found;
+        for (const Word& w : words(pdf))
+            if (w.text == c.found) found.push_back(w);
+        ASSERT_EQ(found.size(), 2u) << "the regular and the bold run";
+        const Word& regular = found[0];
+        const Word& bold = found[1];
+        // Found where the regular run would be, two lines below: the same box.
+        EXPECT_NEAR(bold.xMin, regular.xMin, 0.01);
+        EXPECT_NEAR(bold.xMax, regular.xMax, 0.01);
+        EXPECT_NEAR(bold.yMin - regular.yMin, 2 * LINE_PITCH, 0.01);
+        EXPECT_NEAR(bold.yMax - regular.yMax, 2 * LINE_PITCH, 0.01);
+        const Grey g = picture(pdf, dir.file("bold"));
+        ASSERT_GT(g.w, 0);
+        // The boxes of both, a little larger: the heavier strokes may reach past it.
+        Word r = regular, b = bold;
+        for (Word* w : {&r, &b}) {
+            w->xMin -= 1;
+            w->xMax += 1;
+            w->yMin -= 1;
+            w->yMax += 1;
+        }
+        const long regularInk = inkIn(g, r), boldInk = inkIn(g, b);
+        EXPECT_GT(regularInk, 0);
+        EXPECT_GT(boldInk, regularInk * 115 / 100) << "regular " << regularInk << ", bold " << boldInk;
     }
+    keepPicture(saved("\x1b@\x1bM           " + escpKanji(sjisOf("国民主権")) + "\r\n           \x1b" "E" +
+                          escpKanji(sjisOf("国民主権")) + "\x1b" "F\r\n\x0c",
+                      "bold-picture"),
+                "pdf-bold-and-regular");
 }
 
 TEST_F(Pdf, UnderlinedCellsHaveARuleBeneathThem) {
@@ -269,6 +321,123 @@ TEST_F(Pdf, Prn2pdfSaysWhatIsWrong) {
     EXPECT_NE(run(std::string(PDFTOTEXT) + " " + quote(dir.file("s.pdf")) + " -").find("abc"), std::string::npos);
 }
 
+// What is no printer stream is refused with a word and status 1, and what is
+// read and made is bounded: a folder, a device, too many bytes, too many pages.
+TEST_F(Pdf, Prn2pdfRefusesWhatIsNoStreamAndBoundsWhatItReads) {
+    const std::string out = dir.file("out.pdf");
+    ASSERT_EQ(mkdir(dir.file("folder").c_str(), 0777), 0);
+    const std::string mib = std::to_string(MAX_STREAM_BYTES >> 20) + " MiB";
+    ASSERT_EQ(std::system(("truncate -s " + std::to_string(MAX_STREAM_BYTES + 1) + " " + quote(dir.file("long.prn"))).c_str()), 0);
+    ASSERT_EQ(std::system(("truncate -s " + std::to_string(MAX_STREAM_BYTES) + " " + quote(dir.file("longest.prn"))).c_str()), 0);
+    const std::string most = std::to_string(MAX_PRINTED_PAGES);
+    std::ofstream(dir.file("most.prn"), std::ios::binary) << std::string(MAX_PRINTED_PAGES, '\x0c');
+    std::ofstream(dir.file("more.prn"), std::ios::binary) << std::string(MAX_PRINTED_PAGES, '\x0c') + "x\x0c";
+    const std::string longer = "is longer than " + mib, pastPages = "goes on past " + most + " pages";
+    struct Case {
+        const char* what;
+        std::string command;  // prn2pdf's arguments, with what it reads
+        int status;
+        std::string message;  // on standard error (a part of it)
+        std::string pages;    // Pages: of the PDF made, or "" when none is
+    } cases[] = {
+        {"a folder", quote(dir.file("folder")) + " " + quote(out), 1,
+         "is a folder: give a file or a pipe", ""},
+        {"a character device", "/dev/zero " + quote(out), 1, "'/dev/zero' is a character device: give a file or a pipe",
+         ""},
+        {"a character device as standard input", "- " + quote(out) + " < /dev/zero", 1,
+         "'standard input' is a character device", ""},
+        {"a pipe without end", "- " + quote(out) + " < <(cat /dev/zero)", 1, longer, ""},
+        {"a file past the most bytes", quote(dir.file("long.prn")) + " " + quote(out), 1, longer, ""},
+        {"a file of the most bytes", quote(dir.file("longest.prn")) + " " + quote(out), 0, "", "1"},
+        {"the most pages", quote(dir.file("most.prn")) + " " + quote(out), 0, "", most},
+        {"a page more", quote(dir.file("more.prn")) + " " + quote(out), 1, pastPages, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove(out.c_str());
+        int st = -1;
+        const std::string err = run("bash -c " + quote(std::string(PRN2PDF) + " " + c.command) + " 2>&1", &st);
+        EXPECT_EQ(st, c.status) << err;
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+        if (!c.pages.empty()) {
+            const std::string info = run(std::string(PDFINFO) + " " + quote(out));
+            EXPECT_TRUE(std::regex_search(info, std::regex(std::string("Pages:\\s+") + c.pages + "\n"))) << info;
+        } else {
+            EXPECT_FALSE(fileExists(out)) << "no PDF is made";
+        }
+    }
+}
+
+TEST_F(Pdf, Prn2pdfWritesStandardOutputForADashAndAnswersItsVersion) {
+    std::ofstream(dir.file("in.prn"), std::ios::binary) << "\x1b@\x1bMTo stdout\x0c";
+    int st = -1;
+    const std::string pdf = run(std::string(PRN2PDF) + " " + quote(dir.file("in.prn")) + " -", &st);
+    EXPECT_EQ(st, 0);
+    EXPECT_EQ(pdf.compare(0, 5, "%PDF-"), 0);
+    std::ofstream(dir.file("piped.pdf"), std::ios::binary) << pdf;
+    EXPECT_NE(run(std::string(PDFTOTEXT) + " " + quote(dir.file("piped.pdf")) + " -").find("To stdout"),
+              std::string::npos);
+    EXPECT_FALSE(fileExists(dir.file("-"))) << "no file named -";
+    const std::string version = run(std::string(PRN2PDF) + " --version", &st);
+    EXPECT_EQ(st, 0);
+    EXPECT_TRUE(std::regex_match(version, std::regex("prn2pdf [0-9][^\n]*\n"))) << version;
+}
+
+// Nothing in the folder but what was there before: no part of a file, no
+// temporary file.
+std::vector<std::string> folderNames(const std::string& folder) {
+    std::vector<std::string> names;
+    const std::string list = run("ls -A " + quote(folder));
+    size_t from = 0;
+    for (size_t nl; (nl = list.find('\n', from)) != std::string::npos; from = nl + 1)
+        names.push_back(list.substr(from, nl - from));
+    return names;
+}
+
+// A full disk (a file size limit of 1 KiB: writes past it fail with EFBIG) leaves the PDF
+// that was there as it was, says why, and ends with status 1.
+TEST_F(Pdf, Prn2pdfOnAFullDiskLeavesTheOldPdfWhole) {
+    std::ofstream(dir.file("in.prn"), std::ios::binary) << "\x1b@\x1bMThe new text\x0c";
+    const std::string out = dir.file("out.pdf");
+    int st = -1;
+    run(std::string(PRN2PDF) + " " + quote(dir.file("in.prn")) + " " + quote(out), &st);
+    ASSERT_EQ(st, 0);
+    const std::string before = readFile(out);
+    ASSERT_GT(before.size(), 1024u) << "larger than the limit below";
+    std::ofstream(dir.file("in.prn"), std::ios::binary) << "\x1b@\x1bMAnother text\x0c";
+    // The shell run() starts takes the limit, and so does prn2pdf after it.
+    const std::string err = run("ulimit -f 2; trap '' XFSZ; exec " + std::string(PRN2PDF) + " " +
+                                    quote(dir.file("in.prn")) + " " + quote(out) + " 2>&1",
+                                &st);
+    EXPECT_EQ(st, 1);
+    EXPECT_NE(err.find("prn2pdf: cannot write '" + out + "': File too large"), std::string::npos) << err;
+    EXPECT_EQ(readFile(out), before) << "the old PDF is whole";
+    EXPECT_EQ(folderNames(dir.path), (std::vector<std::string>{"in.prn", "out.pdf"}));
+}
+
+// The same for a kept job: no part of a PDF is left where the learner looks.
+TEST_F(Pdf, AKeptJobOnAFullDiskLeavesNothing) {
+    const std::string folder = dir.file("kept");
+    ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
+    std::string path, why;
+    ASSERT_TRUE(savePdfJob(folder, "問題-01", "\x1b@\x1bMfirst\x0c", PrinterCommands::EscP, &path, &why)) << why;
+    // In a child of its own: the limit and the ignored signal stay there.
+    auto saveSecond = [&]() {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit;
+        limit.rlim_cur = limit.rlim_max = 1024;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        std::string p;
+        std::string w;
+        const bool ok = savePdfJob(folder, "問題-01", "\x1b@\x1bMsecond\x0c", PrinterCommands::EscP, &p, &w);
+        std::fprintf(stderr, "%s|%s|%s\n", ok ? "saved" : "failed", p.c_str(), w.c_str());
+        std::exit(0);
+    };
+    EXPECT_EXIT(saveSecond(),
+        testing::ExitedWithCode(0), "^failed\\|" + folder + "/問題-01-2.pdf\\|File too large\n$");
+    EXPECT_EQ(folderNames(folder), (std::vector<std::string>{"問題-01.pdf"}));
+}
+
 // A kept job is read in the command set it was begun with, not one guessed from
 // its bytes: ESC @ begins both streams, and ESC ! takes the next byte as its
 // operand in ESC/P only.
@@ -310,6 +479,49 @@ TEST_F(Pdf, SavedJobsNeverOverwriteAndTheFolderIsMade) {
     EXPECT_FALSE(savePdfJob(dir.file("file/sub"), "n", "x", PrinterCommands::EscP, &path, &why));
     EXPECT_EQ(path, dir.file("file/sub"));
     EXPECT_EQ(why, "Not a directory");
+}
+
+// Without a usable HOME the password database names the home folder; relative
+// XDG paths are ignored, as the XDG rules say: the PDFs never go to the root nor
+// into the folder the program runs in.
+TEST_F(Pdf, NoHomeAndRelativeXdgPathsStillFindTheDocumentsFolder) {
+    const char* oldHome = std::getenv("HOME");
+    const std::string savedHome = oldHome ? oldHome : "";
+    const struct passwd* pw = getpwuid(getuid());
+    ASSERT_NE(pw, nullptr);
+    const std::string passwdHome = pw->pw_dir;
+    const std::string home = dir.file("home");
+    run("mkdir -p " + quote(home + "/.config") + " " + quote(dir.file("cfg")));
+    std::ofstream(home + "/.config/user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n";
+    std::ofstream(dir.file("cfg/user-dirs.dirs")) << "XDG_DOCUMENTS_DIR=\"/elsewhere\"\n";
+    struct Case {
+        const char* what;
+        const char* home;       // HOME, or null: unset
+        const char* documents;  // XDG_DOCUMENTS_DIR, or null
+        const char* config;     // XDG_CONFIG_HOME, or null
+        std::string want;
+    } cases[] = {
+        {"HOME unset", nullptr, nullptr, nullptr, passwdHome + "/Documents/憲法"},
+        {"HOME empty", "", nullptr, nullptr, passwdHome + "/Documents/憲法"},
+        {"HOME relative", "home", nullptr, nullptr, passwdHome + "/Documents/憲法"},
+        {"HOME unset, documents given", nullptr, "/srv/docs", nullptr, "/srv/docs/憲法"},
+        {"relative documents folder", "@", "Documents", nullptr, home + "/Dokumente/憲法"},
+        {"relative configuration folder", "@", nullptr, "cfg", home + "/Dokumente/憲法"},
+        {"absolute configuration folder", "@", nullptr, "@cfg", "/elsewhere/憲法"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.home) unsetenv("HOME");
+        else setenv("HOME", std::string(c.home) == "@" ? home.c_str() : c.home, 1);
+        if (!c.documents) unsetenv("XDG_DOCUMENTS_DIR");
+        else setenv("XDG_DOCUMENTS_DIR", c.documents, 1);
+        if (!c.config) unsetenv("XDG_CONFIG_HOME");
+        else setenv("XDG_CONFIG_HOME", std::string(c.config) == "@cfg" ? dir.file("cfg").c_str() : c.config, 1);
+        EXPECT_EQ(printFolder(), c.want);
+    }
+    unsetenv("XDG_DOCUMENTS_DIR");
+    unsetenv("XDG_CONFIG_HOME");
+    if (oldHome) setenv("HOME", savedHome.c_str(), 1);
 }
 
 TEST_F(Pdf, TheDocumentsFolderComesFromTheEnvironmentOrUserDirs) {
