@@ -42,6 +42,10 @@ struct Sdl {
     uint64_t lastPresent = 0;
     uint64_t nextPoll = 0;
     uint64_t lastPump = 0;
+    // A key, a click or typed text came, and the picture that answers it is
+    // still to be shown (since answerSince, SDL's clock).
+    bool answerDue = false;
+    uint64_t answerSince = 0;
     WaitChain waits;  // times the program's waits (waits.h)
     uint64_t start = 0;
     SDL_AudioDeviceID audio = 0;
@@ -290,6 +294,11 @@ void pump() {
     if (signalled) request_close(0);
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
+        if (e.type == SDL_KEYDOWN || e.type == SDL_TEXTINPUT || e.type == SDL_MOUSEBUTTONDOWN ||
+            e.type == SDL_MOUSEBUTTONUP) {
+            if (!sdl.answerDue) sdl.answerSince = SDL_GetTicks64();
+            sdl.answerDue = true;
+        }
         switch (e.type) {
         case SDL_QUIT: request_close(0);
         case SDL_KEYDOWN: specialKey(e.key.keysym); break;
@@ -330,7 +339,20 @@ void poll(bool empty) {
     if (!empty || t >= sdl.lastPump + 2) {
         sdl.lastPump = t;
         pump();
-        present(false);
+        // The answer to a key or a click is shown as soon as the program has
+        // taken the input and polls again with nothing left to read, not held
+        // back by the display's rate: a picture shown as the key arrived would
+        // only be the key's own, and hold the answer back for a refresh. Input
+        // that the program leaves unread waits for a refresh at most.
+        if (sdl.answerDue) {
+            const bool answered = empty && !input_pending();
+            if (answered || SDL_GetTicks64() - sdl.answerSince >= 16) {
+                sdl.answerDue = false;
+                present(answered);
+            }
+        } else {
+            present(false);
+        }
     }
     if (!empty) return;
     // One poll a millisecond on average, with a sleep only every few polls: a
@@ -346,6 +368,7 @@ void pause(unsigned ms) {
     const uint64_t end = sdl.waits.begin(nowMs(), ms);
     pump();
     present(true);
+    sdl.answerDue = false;
     for (;;) {
         const uint64_t now = nowMs();
         if (now >= end) break;
