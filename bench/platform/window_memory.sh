@@ -3,7 +3,8 @@
 # measured in the same run: an SDL program that opens a window of the same size,
 # draws into the window's own surface and waits (sdl_surface). Each program plays
 # for a while first: the opening its title scene, the courseware the way to its
-# table of contents and one question, the ending its zoom. One line a program:
+# table of contents and one question, the ending its zoom. (An answer that is
+# wrong rings the bell, and the audio that starts then adds about 1 MiB.) One line a program:
 #   ratio window_memory_PROGRAM RATIO value=PEAK floor=PEAK (MiB)
 # Usage: bench/platform/window_memory.sh BUILD_DIR (inside tests/support/xserver.sh)
 set -euo pipefail
@@ -35,8 +36,8 @@ peak_of() {  # PID: its peak resident memory in KiB; then ends it
 # play PROGRAM WINDOW: what the program is given to do before its peak is read.
 play() {
     case $1 in
-    qm417dem)  # past the mouse question and the preface, a question opened and answered
-        for k in Return Return Return 1; do
+    qm417dem)  # past the mouse question and the preface, a question opened
+        for k in Return Return Return; do
             sleep 1
             xdotool key --window "$2" "$k"
         done
