@@ -290,10 +290,7 @@ bool specialKey(const SDL_Keysym& ks) {
     }
 }
 
-void pump() {
-    if (signalled) request_close(0);
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) {
+void handle(const SDL_Event& e) {
         if (e.type == SDL_KEYDOWN || e.type == SDL_TEXTINPUT || e.type == SDL_MOUSEBUTTONDOWN ||
             e.type == SDL_MOUSEBUTTONUP) {
             if (!sdl.answerDue) sdl.answerSince = SDL_GetTicks64();
@@ -329,7 +326,12 @@ void pump() {
             break;
         default: break;
         }
-    }
+}
+
+void pump() {
+    if (signalled) request_close(0);
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) handle(e);
 }
 
 void poll(bool empty) {
@@ -360,7 +362,9 @@ void poll(bool empty) {
     uint64_t now = nowMs();
     if (sdl.nextPoll + 20 < now) sdl.nextPoll = now;
     sdl.nextPoll += options.pollMs;
-    if (sdl.nextPoll > now + 8) SDL_Delay((Uint32)(sdl.nextPoll - now));
+    // The sleep ends when an event comes: a key is taken at once, not after it.
+    SDL_Event e;
+    if (sdl.nextPoll > now + 8 && SDL_WaitEventTimeout(&e, int(sdl.nextPoll - now))) handle(e);
 }
 
 void pause(unsigned ms) {
