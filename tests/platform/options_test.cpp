@@ -125,6 +125,7 @@ TEST(Options, ProgramsGetTheirArgumentsAfterTheOptions) {
         // The courseware counts its arguments itself: any number reaches it.
         {&fourFiles, {"--headless", "a"}, {"a"}},
         {&fourFiles, {"--headless", "--scale=3", "a", "b", "c", "d"}, {"a", "b", "c", "d"}},
+        {&fourFiles, {"--headless", "--scale", "fit", "a"}, {"a"}},
         {&fourFiles, {"--headless", "--", "-a", "b"}, {"-a", "b"}},
         // Options come first: what follows the first argument is an argument.
         {&fourFiles, {"--headless", "a", "-x", "--scale"}, {"a", "-x", "--scale"}},

@@ -7,7 +7,8 @@
 #  - the picture fits: the window opens at the largest whole multiple the screen
 #    holds; resized, it shows the picture at the largest multiple that fits,
 #    centred on black, pixel for pixel the F12 snapshot at that multiple; Alt+Enter
-#    covers the screen and gives the window back where and as large as it was;
+#    covers the screen and gives the window back where and as large as it was,
+#    and --fullscreen opens covering it;
 #  - clicks land on the cell under the pointer at every size.
 # Usage: window_fit_test.sh K38OPEN QM417DEM K38EEND2 WEB_PROBE PROBE WINDOW_PICTURE COURSE_DIR
 set -u
@@ -118,6 +119,14 @@ shows "$w" 3 "full screen"
 xdotool key alt+Return
 await_geometry "$w" "40 50 1600 1000" || note "Alt+Enter again: the window is $(geometry "$w"), not 1600 x 1000 at (40, 50) as before"
 shows "$w" 2 "back from full screen"
+kill -TERM "$pid"
+wait "$pid" 2>/dev/null
+
+# --fullscreen: the window covers the screen from the start, at scale 3.
+"$ending" --fullscreen --snap-dir "$snaps" >/dev/null 2>"$t/full.err" & pid=$!
+pids+=("$pid")
+w=$(find_window 60 --onlyvisible --pid "$pid")
+await_geometry "$w" "0 0 2000 1300" || note "--fullscreen: the window is $(geometry "$w"), not the screen's 2000 x 1300"
 kill -TERM "$pid"
 wait "$pid" 2>/dev/null
 
