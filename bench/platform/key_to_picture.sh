@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # From a key to the changed picture of the courseware's window under Xvfb, keys
 # sent as xdotool sends them (XTest): on the table of contents (Down and Up move
-# the bar) and in a question (a digit marks the answer: once a run, the first
-# question of the sample's first chapter). The median against the goal of one
-# refresh and 2 ms (18.7 ms):
+# the bar) and in a question (a digit marks the answer; Esc opens the follow-up
+# menu, whose 3 "この問題を見直す" leads back to the question). The median of each
+# against the goal of one refresh and 2 ms (18.7 ms):
 #   ratio key_to_picture_toc RATIO value=MEDIAN floor=18.7ms
 #   ratio key_to_picture_question RATIO value=MEDIAN floor=18.7ms
 # Usage: bench/platform/key_to_picture.sh BUILD_DIR (inside tests/support/xserver.sh)
@@ -33,8 +33,8 @@ report() {  # NAME MEDIAN_MS
 }
 toc=$("$build/bench/platform/key_to_picture" "$w" 15 =Down =Up | median)
 report key_to_picture_toc "$toc"
-# Into the first question, its answer marked once.
+# Into the first question; each round marks its answer and goes back to it.
 xdotool key Return
 await_screen "$snaps" "解答 1 2 3 4 5" 60
-question=$("$build/bench/platform/key_to_picture" "$w" 1 =3 | median)
+question=$("$build/bench/platform/key_to_picture" "$w" 10 =3 Escape 3 | median)
 report key_to_picture_question "$question"
