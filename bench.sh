@@ -17,6 +17,9 @@ for b in $(find build/bench -type f -name '*_bench' -perm -u+x | sort); do
 done
 echo "== idle cost in a real window"
 tests/support/xserver.sh 1400x900x24 bench/platform/idle.sh build
+echo "== the windows' peak memory against a surface-drawing SDL program, and from a key to the picture"
+tests/support/xserver.sh 1400x900x24 bench/platform/window_memory.sh build
+tests/support/xserver.sh 1400x900x24 bench/platform/key_to_picture.sh build
 echo "== the courseware: a headless walk, and waiting in a real window"
 bench/courseware/walk.sh build
 tests/support/xserver.sh 1400x900x24 bench/courseware/window.sh build

@@ -14,6 +14,7 @@ static int coursewareMain(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     static const pc98::ProgramInfo info{"qm417dem", "TEXT_DB KEY_INDEX MAIN_LIST MOCK_LIST",
-                                        "The courseware: questions, answers, explanations and a timed mock examination."};
+                                        "The courseware: questions, answers, explanations and a timed mock examination.",
+                                        "憲法 — 問題演習"};
     return pc98::run(argc, argv, info, coursewareMain);
 }

@@ -98,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     if (o.pollMs < 1 || o.pollMs > 1000) fault("poll period " + std::to_string(o.pollMs));
-    if (o.scale < 1 || o.scale > 16) fault("scale " + std::to_string(o.scale));
+    if (o.scale != pc98::SCALE_FIT && (o.scale < 1 || o.scale > 16)) fault("scale " + std::to_string(o.scale));
     if (o.startTime < 0 || o.startTime > 4102444800L) fault("start time " + std::to_string(o.startTime));
     if (!o.script.empty() && (o.script != "s" || !o.headless)) fault("script '" + o.script + "' taken");
     if (!*info.synopsis && !got.empty()) fault("arguments for a program that takes none");

@@ -188,7 +188,8 @@ ConfigFile parse_config(const std::string& text, const std::string& name, std::v
 
         long n = 0;
         if (key == "scale") {
-            if (isNumber(value, 1, 16, &n)) cfg.scale = int(n);
+            if (lower(value) == "fit") cfg.scale = SCALE_FIT;
+            else if (isNumber(value, 1, 16, &n)) cfg.scale = int(n);
             else { cfg.scale.reset(); bad("'" + value + "' is not a whole number 1 ... 16"); }
         } else if (key == "fullscreen") {
             const std::string v = lower(value);

@@ -17,7 +17,7 @@ enum class Aspect { Square, Stretched };  // Stretched: 4:3, 400 rows shown as 4
 
 // What a file sets; a setting it does not set (or sets wrongly) is empty.
 struct ConfigFile {
-    std::optional<int> scale;                    // scale = 1 ... 16
+    std::optional<int> scale;                    // scale = 1 ... 16 | fit (SCALE_FIT)
     std::optional<bool> fullscreen;              // fullscreen = yes | no
     std::optional<Aspect> aspect;                // aspect = square | 4:3
     std::optional<std::vector<std::string>> helpKeys;      // help-keys = End F11

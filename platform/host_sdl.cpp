@@ -1,6 +1,10 @@
 // The window host: an SDL2 window that shows the machine's screen, sharp at any
 // size, and turns the learner's keyboard and mouse into PC-98 input.
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -21,24 +25,33 @@
 #include "platform/snapshot.h"
 #include "platform/waits.h"
 
+// The windows' icon (window_icon.cpp, made by kenpo-icon at build time).
+extern const int kenpo_window_icon_size;
+extern const uint32_t kenpo_window_icon[];
+
 namespace pc98 {
 
 namespace {
 
 struct Sdl {
     SDL_Window* window = nullptr;
-    SDL_Surface* picture = nullptr;  // 640 x 400 (4:3: 640 x 480), what the machine shows
-    std::vector<uint32_t> frame;     // 4:3: the 640 x 400 picture before its rows are doubled
-    SDL_Rect shown{0, 0, GFX_W, GFX_H};  // where the picture lies in the window
-    int scale = 1;
+    std::vector<uint32_t> frame;  // the picture, when the window surface cannot hold it (see drawPicture)
+    bool ownFullscreen = false;   // full screen made by moving and sizing the window (no window manager)
+    SDL_Rect windowed{};          // the window's place before that
     uint32_t shownChanges = 0;
     uint64_t lastPresent = 0;
     uint64_t nextPoll = 0;
     uint64_t lastPump = 0;
+    // A key, a click or typed text came, and the picture that answers it is
+    // still to be shown (since answerSince, SDL's clock).
+    bool answerDue = false;
+    uint64_t answerSince = 0;
     WaitChain waits;  // times the program's waits (waits.h)
     uint64_t start = 0;
     SDL_AudioDeviceID audio = 0;
-    std::string title;
+    bool audioTried = false;
+    std::string name;   // the program's, for its messages
+    std::string title;  // the window's
 } sdl;
 
 uint64_t nowMs() { return SDL_GetTicks64() - sdl.start; }
@@ -47,22 +60,86 @@ long nowSeconds() { return (long)std::time(nullptr); }
 // The height of the picture shown: 400 rows, or 480 at 4:3.
 int shownHeight() { return options.stretched ? STRETCHED_H : GFX_H; }
 
-// The machine's picture into sdl.picture; at 4:3 every fifth row twice.
-void composePicture() {
-    if (!options.stretched) {
-        compose(static_cast<uint32_t*>(sdl.picture->pixels));
-        return;
-    }
-    sdl.frame.resize(size_t(GFX_W) * GFX_H);
-    compose(sdl.frame.data());
-    for (int r = 0; r < STRETCHED_H; ++r)
-        std::memcpy(static_cast<uint8_t*>(sdl.picture->pixels) + size_t(r) * sdl.picture->pitch,
-                    &sdl.frame[size_t(stretched_source_row(r)) * GFX_W], GFX_W * sizeof(uint32_t));
+// Where the picture lies in a window of w x h: the largest whole multiple of it
+// that the window holds (at most the fixed --scale N, except in full screen),
+// centred; at least once its size, when the window is smaller.
+struct Layout {
+    int scale;
+    SDL_Rect shown;
+};
+Layout layoutFor(int w, int h) {
+    const int ph = shownHeight();
+    int s = std::max(1, std::min(w / GFX_W, h / ph));
+    const bool full = sdl.ownFullscreen || (SDL_GetWindowFlags(sdl.window) & SDL_WINDOW_FULLSCREEN);
+    if (options.scale != SCALE_FIT && !full) s = std::min(s, options.scale);  // fixed, when the window holds it
+    return Layout{s, SDL_Rect{(w - GFX_W * s) / 2, (h - ph * s) / 2, GFX_W * s, ph * s}};
 }
 
-// The picture is scaled by a whole factor with nearest-neighbour pixels and
-// centred in the window, so it stays sharp at any window size. Drawing goes to the
-// window surface: no GPU driver is needed, and none is loaded.
+// The picture composed at px (640 x 400, rows of 640 pixels) spread over rows of
+// pitch pixels: scale times every pixel, at (x, y); at 4:3 every fifth row
+// twice. The rows are written from the last up, and each row below its source
+// lies at or after it, so no source row is overwritten before it is read.
+void spreadPicture(uint32_t* px, int pitch, int x, int y, int scale) {
+    const int rows = shownHeight() * scale;
+    uint32_t line[GFX_W];
+    int read = -1;
+    for (int r = rows - 1; r >= 0; --r) {
+        const int src = options.stretched ? stretched_source_row(r / scale) : r / scale;
+        if (src != read) {
+            std::memcpy(line, px + size_t(src) * GFX_W, sizeof line);
+            read = src;
+        }
+        uint32_t* d = px + size_t(y + r) * pitch + x;
+        if (scale == 1) {
+            std::memcpy(d, line, sizeof line);
+            continue;
+        }
+        for (int c = 0; c < GFX_W; ++c)
+            for (int k = 0; k < scale; ++k) *d++ = line[c];
+    }
+}
+
+// The machine's picture into the window surface, scaled and centred on black.
+// Composed into the surface itself and spread there: no copy of the picture
+// is kept beside the window's. A surface of another pixel format, or one
+// smaller than the picture, gets it through a copy of its own.
+void drawPicture(SDL_Surface* win) {
+    const Layout l = layoutFor(win->w, win->h);
+    const int ph = shownHeight();
+    const Uint32 black = SDL_MapRGB(win->format, 0, 0, 0);
+    const bool direct = (win->format->format == SDL_PIXELFORMAT_RGB888 || win->format->format == SDL_PIXELFORMAT_ARGB8888) &&
+                        win->pitch % 4 == 0 && win->w >= GFX_W * l.scale && win->h >= ph * l.scale;
+    if (SDL_MUSTLOCK(win)) SDL_LockSurface(win);
+    if (direct) {
+        uint32_t* px = static_cast<uint32_t*>(win->pixels);
+        compose(px);
+        spreadPicture(px, win->pitch / 4, l.shown.x, l.shown.y, l.scale);
+        const SDL_Rect bands[4] = {
+            {0, 0, win->w, l.shown.y},
+            {0, l.shown.y + l.shown.h, win->w, win->h - l.shown.y - l.shown.h},
+            {0, l.shown.y, l.shown.x, l.shown.h},
+            {l.shown.x + l.shown.w, l.shown.y, win->w - l.shown.x - l.shown.w, l.shown.h},
+        };
+        if (SDL_MUSTLOCK(win)) SDL_UnlockSurface(win);
+        for (const SDL_Rect& b : bands)
+            if (b.w > 0 && b.h > 0) SDL_FillRect(win, &b, black);
+        return;
+    }
+    if (SDL_MUSTLOCK(win)) SDL_UnlockSurface(win);
+    sdl.frame.resize(size_t(GFX_W) * ph);
+    compose(sdl.frame.data());
+    spreadPicture(sdl.frame.data(), GFX_W, 0, 0, 1);
+    SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(sdl.frame.data(), GFX_W, ph, 32, GFX_W * 4,
+                                                              SDL_PIXELFORMAT_RGB888);
+    SDL_FillRect(win, nullptr, black);
+    if (!picture) return;
+    SDL_Rect to = l.shown;
+    if (l.scale == 1) SDL_BlitSurface(picture, nullptr, win, &to);
+    else SDL_BlitScaled(picture, nullptr, win, &to);
+    SDL_FreeSurface(picture);
+}
+
+// Drawing goes to the window surface: no GPU driver is needed, and none is loaded.
 void present(bool force) {
     if (!sdl.window) return;
     uint64_t now = SDL_GetTicks64();
@@ -70,24 +147,87 @@ void present(bool force) {
     if (!force && now - sdl.lastPresent < 16) return;  // at most the display's rate
     SDL_Surface* win = SDL_GetWindowSurface(sdl.window);
     if (!win) return;
-    composePicture();
-    const int h = shownHeight();
-    int s = std::min(win->w / GFX_W, win->h / h);
-    sdl.scale = s < 1 ? 1 : s;
-    sdl.shown = SDL_Rect{(win->w - GFX_W * sdl.scale) / 2, (win->h - h * sdl.scale) / 2, GFX_W * sdl.scale,
-                         h * sdl.scale};
-    SDL_FillRect(win, nullptr, SDL_MapRGB(win->format, 0, 0, 0));
-    SDL_BlitScaled(sdl.picture, nullptr, win, &sdl.shown);
+    drawPicture(win);
     SDL_UpdateWindowSurface(sdl.window);
     sdl.shownChanges = vm.changes;
     sdl.lastPresent = now;
 }
 
-// Window coordinates to screen pixels.
+// Window coordinates to screen pixels, through the picture's place at the
+// window's size now.
 void toScreen(int wx, int wy, int* x, int* y) {
-    *x = (wx - sdl.shown.x) / sdl.scale;
-    *y = (wy - sdl.shown.y) / sdl.scale;
-    if (options.stretched) *y = stretched_source_row(*y);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(sdl.window, &w, &h);
+    const Layout l = layoutFor(w, h);
+    const int sx = wx - l.shown.x, sy = wy - l.shown.y;
+    // Floor division: a point left of or above the picture is off it.
+    *x = sx < 0 ? -1 : sx / l.scale;
+    *y = sy < 0 ? -1 : sy / l.scale;
+    if (options.stretched && *y >= 0) *y = stretched_source_row(std::min(*y, STRETCHED_H - 1));
+}
+
+// Whether a window manager looks after the X screen's windows (it names its own
+// window on the root). Without one, full screen asked of it by SDL never comes:
+// nobody answers the request, while SDL takes the window to be the screen's size.
+bool windowManaged() {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(sdl.window, &info) || info.subsystem != SDL_SYSWM_X11) return true;
+    Display* d = info.info.x11.display;
+    const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None) return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool named = XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW, &type, &format, &n,
+                                          &after, &data) == Success &&
+                       type == XA_WINDOW && n == 1;
+    if (data) XFree(data);
+    return named;
+}
+
+// The window's title. SDL writes it on X11 through the C library's locale, which
+// holds no Japanese in the C locale: the title would be lost (_NET_WM_NAME) or
+// garbled (WM_NAME). The properties are written as UTF-8 here instead.
+void setTitle(const std::string& title) {
+    SDL_SetWindowTitle(sdl.window, title.c_str());
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(sdl.window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    Display* d = info.info.x11.display;
+    const Window w = info.info.x11.window;
+    const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(title.data());
+    for (const char* name : {"_NET_WM_NAME", "_NET_WM_ICON_NAME", "WM_NAME", "WM_ICON_NAME"})
+        XChangeProperty(d, w, XInternAtom(d, name, False), utf8, 8, PropModeReplace, bytes, int(title.size()));
+    XFlush(d);
+}
+
+bool fullscreenNow() { return sdl.ownFullscreen || (SDL_GetWindowFlags(sdl.window) & SDL_WINDOW_FULLSCREEN); }
+
+// Alt+Enter and --fullscreen: the window covers its display, and back. With no
+// window manager the window is moved and sized to the display's bounds itself.
+void setFullscreen(bool on) {
+    if (fullscreenNow() == on) return;
+    if (windowManaged() && !sdl.ownFullscreen) {
+        SDL_SetWindowFullscreen(sdl.window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        return;
+    }
+    if (on) {
+        SDL_Rect bounds{};
+        const int display = std::max(0, SDL_GetWindowDisplayIndex(sdl.window));
+        if (SDL_GetDisplayBounds(display, &bounds) != 0) return;
+        SDL_GetWindowPosition(sdl.window, &sdl.windowed.x, &sdl.windowed.y);
+        SDL_GetWindowSize(sdl.window, &sdl.windowed.w, &sdl.windowed.h);
+        sdl.ownFullscreen = true;
+        SDL_SetWindowPosition(sdl.window, bounds.x, bounds.y);
+        SDL_SetWindowSize(sdl.window, bounds.w, bounds.h);
+    } else {
+        sdl.ownFullscreen = false;
+        SDL_SetWindowSize(sdl.window, sdl.windowed.w, sdl.windowed.h);
+        SDL_SetWindowPosition(sdl.window, sdl.windowed.x, sdl.windowed.y);
+    }
 }
 
 void snapshot() {
@@ -99,12 +239,12 @@ void snapshot() {
         if (::stat(path.c_str(), &st) == 0) continue;
         std::string why;
         if (!write_snapshot(options.snapDir, name, &why))
-            std::fprintf(stderr, "%s: no snapshot: %s\n", sdl.title.c_str(), why.c_str());
+            std::fprintf(stderr, "%s: no snapshot: %s\n", sdl.name.c_str(), why.c_str());
         else
-            std::fprintf(stderr, "%s: snapshot %s\n", sdl.title.c_str(), path.c_str());
+            std::fprintf(stderr, "%s: snapshot %s\n", sdl.name.c_str(), path.c_str());
         return;
     }
-    std::fprintf(stderr, "%s: no snapshot: snap-0001 ... snap-9999 exist in %s\n", sdl.title.c_str(),
+    std::fprintf(stderr, "%s: no snapshot: snap-0001 ... snap-9999 exist in %s\n", sdl.name.c_str(),
                  options.snapDir.c_str());
 }
 
@@ -112,8 +252,7 @@ bool specialKey(const SDL_Keysym& ks) {
     bool shift = ks.mod & KMOD_SHIFT, ctrl = ks.mod & KMOD_CTRL, alt = ks.mod & KMOD_ALT;
     SDL_Keycode k = ks.sym;
     if (alt && (k == SDLK_RETURN || k == SDLK_KP_ENTER)) {
-        bool full = SDL_GetWindowFlags(sdl.window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-        SDL_SetWindowFullscreen(sdl.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        setFullscreen(!fullscreenNow());
         present(true);
         return true;
     }
@@ -151,10 +290,12 @@ bool specialKey(const SDL_Keysym& ks) {
     }
 }
 
-void pump() {
-    if (signalled) request_close(0);
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) {
+void handle(const SDL_Event& e) {
+        if (e.type == SDL_KEYDOWN || e.type == SDL_TEXTINPUT || e.type == SDL_MOUSEBUTTONDOWN ||
+            e.type == SDL_MOUSEBUTTONUP) {
+            if (!sdl.answerDue) sdl.answerSince = SDL_GetTicks64();
+            sdl.answerDue = true;
+        }
         switch (e.type) {
         case SDL_QUIT: request_close(0);
         case SDL_KEYDOWN: specialKey(e.key.keysym); break;
@@ -185,7 +326,12 @@ void pump() {
             break;
         default: break;
         }
-    }
+}
+
+void pump() {
+    if (signalled) request_close(0);
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) handle(e);
 }
 
 // The close button pressed while the program is busy elsewhere (a printer that
@@ -203,7 +349,20 @@ void poll(bool empty) {
     if (!empty || t >= sdl.lastPump + 2) {
         sdl.lastPump = t;
         pump();
-        present(false);
+        // The answer to a key or a click is shown as soon as the program has
+        // taken the input and polls again with nothing left to read, not held
+        // back by the display's rate: a picture shown as the key arrived would
+        // only be the key's own, and hold the answer back for a refresh. Input
+        // that the program leaves unread waits for a refresh at most.
+        if (sdl.answerDue) {
+            const bool answered = empty && !input_pending();
+            if (answered || SDL_GetTicks64() - sdl.answerSince >= 16) {
+                sdl.answerDue = false;
+                present(answered);
+            }
+        } else {
+            present(false);
+        }
     }
     if (!empty) return;
     // One poll a millisecond on average, with a sleep only every few polls: a
@@ -211,7 +370,9 @@ void poll(bool empty) {
     uint64_t now = nowMs();
     if (sdl.nextPoll + 20 < now) sdl.nextPoll = now;
     sdl.nextPoll += options.pollMs;
-    if (sdl.nextPoll > now + 8) SDL_Delay((Uint32)(sdl.nextPoll - now));
+    // The sleep ends when an event comes: a key is taken at once, not after it.
+    SDL_Event e;
+    if (sdl.nextPoll > now + 8 && SDL_WaitEventTimeout(&e, int(sdl.nextPoll - now))) handle(e);
 }
 
 void pause(unsigned ms) {
@@ -219,6 +380,7 @@ void pause(unsigned ms) {
     const uint64_t end = sdl.waits.begin(nowMs(), ms);
     pump();
     present(true);
+    sdl.answerDue = false;
     for (;;) {
         const uint64_t now = nowMs();
         if (now >= end) break;
@@ -231,23 +393,57 @@ void pause(unsigned ms) {
     sdl.waits.end(sdl.nextPoll);
 }
 
-// The largest scale up to the one asked for whose window fits the desktop's usable
-// area (the screen less panels and docks); a smaller one is said on standard error.
-int fittingScale(int asked) {
-    if (options.fullscreen) return asked;
+// The scale the window opens at: with fit, the largest whole multiple that the
+// display's usable area (the screen less panels and docks) holds, less the
+// window manager's frame as far as it is known; a fixed scale too large for it
+// becomes the largest that fits, said on standard error.
+int openingScale(int asked, int frameW, int frameH) {
     SDL_Rect area{};
     if (SDL_GetDisplayUsableBounds(0, &area) != 0 || area.w <= 0 || area.h <= 0) {
         SDL_DisplayMode mode{};
-        if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return asked;
+        if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return asked == SCALE_FIT ? 1 : asked;
         area.w = mode.w;
         area.h = mode.h;
     }
     const int h = shownHeight();
-    const int fits = std::max(1, std::min(area.w / GFX_W, area.h / h));
+    const int fits = std::max(1, std::min((area.w - frameW) / GFX_W, (area.h - frameH) / h));
+    if (asked == SCALE_FIT) return fits;
     if (fits >= asked) return asked;
     std::fprintf(stderr, "%s: a window of --scale %d (%d x %d) is larger than the screen (%d x %d): scale %d\n",
-                 sdl.title.c_str(), asked, GFX_W * asked, h * asked, area.w, area.h, fits);
+                 sdl.name.c_str(), asked, GFX_W * asked, h * asked, area.w, area.h, fits);
     return fits;
+}
+
+// SDL takes the windows' class (WM_CLASS on X11, the app id on Wayland) from
+// these variables, when its video starts: the three programs are one
+// application, kenpo, to the desktop. What the variables held before comes
+// back afterwards, for the commands the programs run.
+struct WindowClass {
+    static constexpr const char* names[2] = {"SDL_VIDEO_X11_WMCLASS", "SDL_VIDEO_WAYLAND_WMCLASS"};
+    std::string saved[2];
+    bool had[2] = {false, false};
+    WindowClass() {
+        for (int i = 0; i < 2; ++i) {
+            const char* v = std::getenv(names[i]);
+            had[i] = v != nullptr;
+            if (v) saved[i] = v;
+            setenv(names[i], "kenpo", 1);
+        }
+    }
+    ~WindowClass() {
+        for (int i = 0; i < 2; ++i)
+            if (had[i]) setenv(names[i], saved[i].c_str(), 1);
+            else unsetenv(names[i]);
+    }
+};
+
+void setIcon() {
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(kenpo_window_icon), kenpo_window_icon_size,
+                                                           kenpo_window_icon_size, 32, kenpo_window_icon_size * 4,
+                                                           SDL_PIXELFORMAT_ARGB8888);
+    if (!icon) return;
+    SDL_SetWindowIcon(sdl.window, icon);
+    SDL_FreeSurface(icon);
 }
 
 bool openDisplay(std::string* why) {
@@ -260,6 +456,7 @@ bool openDisplay(std::string* why) {
     // The window surface of the video driver itself (shared memory on X11), not a
     // GPU renderer behind it: the picture is small and changes seldom.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    WindowClass windowClass;
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         *why = SDL_GetError();
         return false;
@@ -276,23 +473,29 @@ bool openDisplay(std::string* why) {
         SDL_Quit();
         return false;
     }
-    int scale = fittingScale(options.scale);
-    Uint32 flags = SDL_WINDOW_RESIZABLE | (options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    const int h = shownHeight();
+    const int scale = openingScale(options.scale, 0, 0);
+    // Hidden until its title and icon are there: the desktop sees it whole.
     sdl.window = SDL_CreateWindow(sdl.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, GFX_W * scale,
-                                  shownHeight() * scale, flags);
+                                  h * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (!sdl.window) {
         *why = SDL_GetError();
         SDL_Quit();
         return false;
     }
-    sdl.picture = SDL_CreateRGBSurfaceWithFormat(0, GFX_W, shownHeight(), 32, SDL_PIXELFORMAT_RGB888);
-    if (!sdl.picture) {
-        *why = SDL_GetError();
-        SDL_DestroyWindow(sdl.window);
-        sdl.window = nullptr;
-        SDL_Quit();
-        return false;
+    setTitle(sdl.title);
+    setIcon();
+    SDL_SetWindowMinimumSize(sdl.window, GFX_W, h);
+    SDL_ShowWindow(sdl.window);
+    // A window manager that has framed the window by now tells the frame's size:
+    // a window whose frame would leave the usable area is made one step smaller.
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (options.scale == SCALE_FIT && SDL_GetWindowBordersSize(sdl.window, &top, &left, &bottom, &right) == 0 &&
+        top + left + bottom + right > 0) {
+        const int framed = openingScale(SCALE_FIT, left + right, top + bottom);
+        if (framed < scale) SDL_SetWindowSize(sdl.window, GFX_W * framed, h * framed);
     }
+    if (options.fullscreen) setFullscreen(true);
     SDL_ShowCursor(SDL_DISABLE);  // the machine draws its own pointer
     SDL_StartTextInput();
     sdl.nextPoll = nowMs();
@@ -320,7 +523,7 @@ void holdLastPicture(int status) {
     SDL_FlushEvents(SDL_KEYDOWN, SDL_MOUSEWHEEL);
     char title[256];
     std::snprintf(title, sizeof title, "%s: ended with status %d - press a key to close", sdl.title.c_str(), status);
-    SDL_SetWindowTitle(sdl.window, title);
+    setTitle(title);
     const uint64_t until = SDL_GetTicks64() + HOLD_MS;
     while (!signalled) {
         const uint64_t now = SDL_GetTicks64();
@@ -355,16 +558,34 @@ void closeDisplay() {
     if (!sdl.window) return;
     if (exit_status() != 0 && text_unanswered() && !signalled) holdLastPicture(exit_status());
     if (sdl.audio) SDL_CloseAudioDevice(sdl.audio);
-    SDL_FreeSurface(sdl.picture);
-    sdl.picture = nullptr;
     SDL_DestroyWindow(sdl.window);
     sdl.window = nullptr;
     SDL_Quit();
 }
 
-// The bell: a short square-wave beep.
+// ALSA's library writes its failures on standard error itself (no sound card:
+// "ALSA lib confmisc.c:... cannot find card '0'" and more) as SDL tries it. The
+// library is SDL's, loaded already or at SDL's audio start; its messages go to
+// a handler that says nothing. A machine without sound has a silent bell.
+extern "C" {
+typedef void (*AlsaErrorHandler)(const char* file, int line, const char* function, int err, const char* fmt, ...);
+static void alsaQuiet(const char*, int, const char*, int, const char*, ...) {}
+}
+void quietAlsa() {
+    void* lib = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+    if (!lib) return;
+    using SetHandler = int (*)(AlsaErrorHandler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(lib, "snd_lib_error_set_handler"))) set(alsaQuiet);
+    // The library stays loaded: the handler is kept in it.
+}
+
+// The bell: a short square-wave beep. Audio starts when the bell first rings,
+// and a machine where it cannot start is not asked again.
 void bell() {
     if (!sdl.audio) {
+        if (sdl.audioTried) return;
+        sdl.audioTried = true;
+        quietAlsa();
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
         SDL_AudioSpec want{}, have{};
         want.freq = 22050;
@@ -372,7 +593,10 @@ void bell() {
         want.channels = 1;
         want.samples = 512;
         sdl.audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-        if (!sdl.audio) return;
+        if (!sdl.audio) {
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            return;
+        }
         SDL_PauseAudioDevice(sdl.audio, 0);
     }
     if (SDL_GetQueuedAudioSize(sdl.audio) > 0) return;
@@ -388,6 +612,9 @@ void sdl_install() {
     set_host(Host{openDisplay, closeDisplay, poll, pause, nowMs, nowSeconds, bell, quitPending});
 }
 
-void sdl_set_title(const char* title) { sdl.title = title; }
+void sdl_set_title(const char* name, const char* title) {
+    sdl.name = name;
+    sdl.title = title;
+}
 
 }  // namespace pc98

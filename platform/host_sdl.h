@@ -3,7 +3,9 @@
 
 namespace pc98 {
 
-void sdl_set_title(const char* title);  // before sdl_install
+// Before sdl_install: the program's name (standard error's messages) and the
+// window's title (UTF-8).
+void sdl_set_title(const char* name, const char* title);
 void sdl_install();
 
 }  // namespace pc98

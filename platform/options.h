@@ -6,13 +6,16 @@
 
 namespace pc98 {
 
+// --scale fit: the largest whole multiple that the screen, then the window, holds.
+constexpr int SCALE_FIT = 0;
+
 struct Options {
     bool headless = false;
     std::string script;
     std::string snapDir = ".";
     long startTime = 1767225600;  // 2026-01-01 00:00 UTC
     int pollMs = 1;
-    int scale = 2;
+    int scale = SCALE_FIT;  // 1 ... 16, or SCALE_FIT
     bool fullscreen = false;
     bool stretched = false;  // 4:3: the 400 rows shown in 480, every fifth twice
     std::string printer;

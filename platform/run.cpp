@@ -239,7 +239,8 @@ int run(int argc, char** argv, const ProgramInfo& info, int (*main)(int, char**)
             options.pollMs = (int)n;
             break;
         case Opt::Scale:
-            if (!number(value.c_str(), 1, 16, &n)) return fail("bad value '" + value + "' for --scale (1 ... 16)");
+            if (value == "fit") n = SCALE_FIT;
+            else if (!number(value.c_str(), 1, 16, &n)) return fail("bad value '" + value + "' for --scale (1 ... 16 or fit)");
             options.scale = (int)n;
             break;
         }
@@ -276,7 +277,7 @@ int run(int argc, char** argv, const ProgramInfo& info, int (*main)(int, char**)
         web_install();  // the page is the screen: no window, no configuration file
 #else
         load_config(info.name, given);
-        sdl_set_title(info.name);
+        sdl_set_title(info.name, info.title ? info.title : info.name);
         sdl_install();
 #endif
     }

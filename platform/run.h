@@ -18,6 +18,7 @@ struct ProgramInfo {
     const char* name;      // "k38eend2"
     const char* synopsis;  // positional arguments, for --help
     const char* summary;   // one line
+    const char* title = nullptr;  // the window's title (UTF-8); the name when none
 };
 int run(int argc, char** argv, const ProgramInfo& info, int (*main)(int, char**));
 

@@ -13,7 +13,7 @@ cd "$dir/user"
 # Snapshots (F12) tell which screen is up; they go to a folder of their own.
 TMPDIR="$dir/tmp" "$kenpo" --scale 1 --snap-dir "$dir/snaps" >"$dir/out" 2>&1 & pid=$!
 
-window() {  # waits for the visible window of the program of this name and focuses it
+window() {  # waits for the visible window of this title and focuses it
     local w
     w=$(find_window 60 --onlyvisible --name "^$1\$")
     [ -n "$w" ] || { echo "no window of $1"; cat "$dir/out"; kill $pid 2>/dev/null; exit 1; }
@@ -33,9 +33,9 @@ key_until() {
     echo "$2 after a minute of $1"; cat "$dir/out"; kill $pid 2>/dev/null; exit 1
 }
 
-window k38open
-key_until space "the opening did not end" '[ -z "$(xdotool search --onlyvisible --name "^k38open\$" 2>/dev/null)" ]'
-window qm417dem
+window "憲法 — オープニング"
+key_until space "the opening did not end" '[ -z "$(xdotool search --onlyvisible --name "^憲法 — オープニング\$" 2>/dev/null)" ]'
+window "憲法 — 問題演習"
 screen "マウスを使用します"
 xdotool key Return   # use the mouse: yes
 screen "まえがき"
@@ -44,7 +44,7 @@ screen "――　総論・人権総論　――"
 xdotool key F7       # quit
 screen "プログラムを終了し"
 xdotool key Return   # yes
-window k38eend2
+window "憲法 — エンディング"
 key_until Return "kenpo did not end" '! kill -0 $pid 2>/dev/null'
 wait $pid
 st=$?

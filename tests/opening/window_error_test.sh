@@ -12,7 +12,7 @@ dir=$(mktemp -d)
 pid=
 trap '[ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null; rm -rf "$dir"' EXIT
 cd "$dir"
-held="k38open: ended with status 1 - press a key to close"
+held="憲法 — オープニング: ended with status 1 - press a key to close"
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 
 "$prog" --scale 1 --snap-dir "$dir" 2>"$dir/err" & pid=$!

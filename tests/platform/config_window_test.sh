@@ -24,7 +24,7 @@ window_size() {  # config text, options...
     shift
     printf '%b' "$text" >"$conf"
     "$ending" "$@" 2>"$t/err" & pid=$!
-    wid=$(find_window 60 --onlyvisible --name '^k38eend2$')
+    wid=$(find_window 60 --onlyvisible --name '^憲法 — エンディング$')
     size=$(xdotool getwindowgeometry "$wid" 2>/dev/null | awk '/Geometry/{print $2}')
     kill -TERM $pid 2>/dev/null
     wait $pid 2>/dev/null
@@ -55,7 +55,7 @@ snaps=$t/snaps
 mkdir "$snaps"
 "$courseware" --snap-dir "$snaps" "$course/k38text.dat" "$course/k38text.idx" "$course/k38cntnt.mai" \
     "$course/k38cntnt.apd" 2>"$t/err" & pid=$!
-wid=$(find_window 60 --onlyvisible --name '^qm417dem$')
+wid=$(find_window 60 --onlyvisible --name '^憲法 — 問題演習$')
 focus_window "$wid"
 await_snap "マウスを使用します" >/dev/null
 xdotool key Return                 # use the mouse
@@ -79,7 +79,7 @@ print_question() {  # options...
     snaps=$(mktemp -d -p "$t")
     "$courseware" --snap-dir "$snaps" "$@" "$course/k38text.dat" "$course/k38text.idx" "$course/k38cntnt.mai" \
         "$course/k38cntnt.apd" 2>"$t/err" & pid=$!
-    wid=$(find_window 60 --onlyvisible --name '^qm417dem$')
+    wid=$(find_window 60 --onlyvisible --name '^憲法 — 問題演習$')
     focus_window "$wid"
     # Each key once its screen is there: the mouse question, the preface, the
     # table of contents (the first question is entry 2), the question, the paper.

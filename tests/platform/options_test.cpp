@@ -78,7 +78,8 @@ TEST(Options, UsageErrorsAreNamedWithStatus2) {
         {&noArguments, {"--headless=yes"}, "k38eend2: option '--headless' takes no value"},
         {&noArguments, {"--help=1"}, "k38eend2: option '--help' takes no value"},
         {&noArguments, {"--scale"}, "k38eend2: option '--scale' needs a value"},
-        {&noArguments, {"--scale", "0"}, "k38eend2: bad value '0' for --scale (1 ... 16)"},
+        {&noArguments, {"--scale", "0"}, "k38eend2: bad value '0' for --scale (1 ... 16 or fit)"},
+        {&noArguments, {"--scale", "fits"}, "k38eend2: bad value 'fits' for --scale (1 ... 16 or fit)"},
         {&noArguments, {"--poll-ms=fast"}, "k38eend2: bad value 'fast' for --poll-ms (1 ... 1000)"},
         {&noArguments, {"--start-time", "-5"}, "k38eend2: bad value '-5' for --start-time"},
     };
@@ -209,6 +210,7 @@ TEST(Options, ProgramsGetTheirArgumentsAfterTheOptions) {
         // The courseware counts its arguments itself: any number reaches it.
         {&fourFiles, {"--headless", "a"}, {"a"}},
         {&fourFiles, {"--headless", "--scale=3", "a", "b", "c", "d"}, {"a", "b", "c", "d"}},
+        {&fourFiles, {"--headless", "--scale", "fit", "a"}, {"a"}},
         {&fourFiles, {"--headless", "--", "-a", "b"}, {"-a", "b"}},
         // Options come first: what follows the first argument is an argument.
         {&fourFiles, {"--headless", "a", "-x", "--scale"}, {"a", "-x", "--scale"}},

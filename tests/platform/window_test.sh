@@ -24,7 +24,7 @@ await() {
 }
 
 "$prog" --snap-dir "$dir/snaps" >"$dir/out" 2>"$dir/err" & pid=$!
-wid=$(find_window 60 --onlyvisible --name '^k38eend2$')
+wid=$(find_window 60 --onlyvisible --name '^憲法 — エンディング$')
 geometry=$(xdotool getwindowgeometry "$wid" | awk '/Geometry/{print $2}')
 [ "$geometry" = "1280x800" ] || { echo "window is $geometry, not 1280x800"; exit 1; }
 sleep 2  # the zoom and the texts
@@ -41,7 +41,7 @@ ended $pid
 # lies under a file.
 touch "$dir/file"
 "$prog" --scale 3 --snap-dir "$dir/file/snaps" >"$dir/out" 2>"$dir/err" & pid=$!
-wid=$(find_window 60 --onlyvisible --name '^k38eend2$')
+wid=$(find_window 60 --onlyvisible --name '^憲法 — エンディング$')
 geometry=$(xdotool getwindowgeometry "$wid" | awk '/Geometry/{print $2}')
 [ "$geometry" = "1280x800" ] || { echo "--scale 3: window is $geometry, not 1280x800"; exit 1; }
 grep -q -- "--scale 3 (1920 x 1200) is larger than the screen (1400 x 900): scale 2" "$dir/err" ||
@@ -54,7 +54,7 @@ xdotool key Return
 ended $pid
 
 "$prog" & pid=$!
-find_window 60 --onlyvisible --name '^k38eend2$' >/dev/null
+find_window 60 --onlyvisible --name '^憲法 — エンディング$' >/dev/null
 kill -TERM $pid
 wait $pid || { echo "exit status $? after SIGTERM"; exit 1; }
 echo "window host: ok"
