@@ -233,7 +233,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pc98::machine_reset();
     pc98::options = pc98::Options{};
     pc98::options.headless = true;
-    pc98::set_host(pc98::Host{openDisplay, closeDisplay, poll, pauseFor, nowMs, nowSeconds, bell});
+    pc98::set_host(pc98::Host{openDisplay, closeDisplay, poll, pauseFor, nowMs, nowSeconds, bell, nullptr});
     setPrinterTarget(PrinterTarget{discard, ""});
     std::string a0 = "qm417dem";
     std::vector<char*> argv = {a0.data(), const_cast<char*>(db.path().c_str()), const_cast<char*>(idx.path().c_str()),
