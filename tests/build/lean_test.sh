@@ -19,9 +19,9 @@ for e in "$src"/* "$src"/.[!.]*; do
     case ${e##*/} in build | build-* | snaps | .git | '.[!.]*') continue ;; esac
     cp -r "$e" "$t/src/"
 done
-sed -i -E "s/^project\(kenpo98 VERSION [0-9.]+ /project(kenpo98 VERSION $version /" "$t/src/CMakeLists.txt"
-if ! grep -q "^project(kenpo98 VERSION $version " "$t/src/CMakeLists.txt"; then
-    echo "FAIL: no 'project(kenpo98 VERSION ...' in CMakeLists.txt to set the version in"
+sed -i -E "1s/^kenpo \([0-9.]+\) /kenpo ($version) /" "$t/src/debian/changelog"
+if ! head -1 "$t/src/debian/changelog" | grep -q "^kenpo ($version) "; then
+    echo "FAIL: no 'kenpo (VERSION) ' at the head of debian/changelog to set the version in"
     exit 1
 fi
 
