@@ -147,6 +147,15 @@ ConfigFile parse_config(const std::string& text, const std::string& name, std::v
     int givenAt[sizeof settingNames / sizeof *settingNames] = {};
     while (std::getline(in, raw)) {
         ++lineNo;
+        // A byte-order mark before the first line, as some editors write UTF-8.
+        if (lineNo == 1 && raw.compare(0, 3, "\xEF\xBB\xBF") == 0) raw.erase(0, 3);
+        // A '#' after a blank starts a comment, as in scripts; one right after
+        // another character (a printer command's "|lp -d q#1") is the value's.
+        for (size_t i = 1; i < raw.size(); ++i)
+            if (raw[i] == '#' && (raw[i - 1] == ' ' || raw[i - 1] == '\t')) {
+                raw.erase(i);
+                break;
+            }
         const std::string line = trim(raw);
         if (line.empty() || line[0] == '#') continue;
         auto problem = [&](const std::string& msg) {

@@ -2,8 +2,9 @@
 // printing, in $XDG_CONFIG_HOME/kenpo/kenpo.conf (else ~/.config/kenpo/kenpo.conf).
 //
 // One setting a line, NAME = VALUE; a line whose first non-blank character is '#'
-// is a comment, as is an empty line. A setting with a problem is named with the
-// file and the line, and keeps its default.
+// is a comment, as is an empty line, and so is what follows a blank and '#'
+// after a value. A byte-order mark at the start is skipped. A setting with a
+// problem is named with the file and the line, and keeps its default.
 #pragma once
 #include <optional>
 #include <string>

@@ -53,8 +53,10 @@ if ! cmake --build "$tree" -j4 >"$t/build.log" 2>&1; then
     grep -E 'error|Error' "$t/build.log" | head -30
     exit 1
 fi
-if ! grep -q "^set(CPACK_PACKAGE_VERSION \"$version\")" "$tree/CPackConfig.cmake"; then
-    echo "FAIL: the package's version is not $version: $(grep '^set(CPACK_PACKAGE_VERSION ' "$tree/CPackConfig.cmake")"
+# The Debian package's version, as dpkg-buildpackage reads it.
+pkgversion=$(dpkg-parsechangelog -l "$t/src/debian/changelog" -S Version 2>&1)
+if [ "$pkgversion" != "$version" ]; then
+    echo "FAIL: the package's version is not $version: $pkgversion"
     fail=1
 fi
 # The install of the lean tree, and the version in it.

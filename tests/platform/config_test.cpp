@@ -82,8 +82,16 @@ TEST(ConfigFile, GoodFilesSetWhatTheySay) {
              c.rollUpKeys = Keys{"end", "F13"};
              c.rollDownKeys = Keys{"home", "pageup"};
          })},
-        {"a printer command as it is, '#' and all", "printer = |lp -o raw # queue",
-         with([](ConfigFile& c) { c.printer = "|lp -o raw # queue"; })},
+        {"a printer command as it is, a '#' without a blank before it too", "printer = |lp -d q#1 -o raw",
+         with([](ConfigFile& c) { c.printer = "|lp -d q#1 -o raw"; })},
+        {"a blank and '#' after a value start a comment", "printer = |lp -o raw # the queue by the door",
+         with([](ConfigFile& c) { c.printer = "|lp -o raw"; })},
+        {"a tab and '#' after a value start a comment", "scale = 3\t#three times",
+         with([](ConfigFile& c) { c.scale = 3; })},
+        {"a byte-order mark before the first setting", "\xEF\xBB\xBFscale = 4\naspect = 4:3\n",
+         with([](ConfigFile& c) { c.scale = 4; c.aspect = Aspect::Stretched; })},
+        {"a byte-order mark before a comment", "\xEF\xBB\xBF# settings\r\nscale = 2\r\n",
+         with([](ConfigFile& c) { c.scale = 2; })},
         {"a printer file under the home folder", "printer = ~/jobs.prn",
          with([](ConfigFile& c) { c.printer = "/home/learner/jobs.prn"; })},
         {"an absolute printer file", "printer = /var/spool/kenpo.prn",
@@ -125,6 +133,10 @@ TEST(ConfigFile, BadLinesAreNamedWithTheFileAndTheLineAndSetNothing) {
         {"\n\n# x\ncolour = blue", "c.conf:4: unknown setting 'colour'; the settings are scale fullscreen aspect "
                                    "help-keys roll-up-keys roll-down-keys printer pdf-folder"},
         {"scale 3", "c.conf:1: 'scale 3' is not a setting: write NAME = VALUE"},
+        {"scale 3 # = 4", "c.conf:1: 'scale 3' is not a setting: write NAME = VALUE"},
+        {"scale = # three", "c.conf:1: bad value for scale: it is empty; the default is used"},
+        {"\xEF\xBB\xBF" "colour = blue", "c.conf:1: unknown setting 'colour'; the settings are scale fullscreen aspect "
+                                   "help-keys roll-up-keys roll-down-keys printer pdf-folder"},
         {"= 3", "c.conf:1: a value without a setting's name before '='"},
         {"scale =", "c.conf:1: bad value for scale: it is empty; the default is used"},
         {"scale = 0", "c.conf:1: bad value for scale: '0' is not a whole number 1 ... 16; the default is used"},
