@@ -1,5 +1,6 @@
 // The configuration file's reader: the path, the lines, each setting's value.
 #include "platform/config.h"
+#include "platform/i18n.h"
 #include "platform/names.h"
 
 #include <SDL_keyboard.h>
@@ -38,15 +39,15 @@ std::string lower(std::string s) {
 }
 
 std::string unknownSetting(const std::string& name) {
-    std::string msg = "unknown setting '" + name + "'";
+    std::string msg = kenpo::format(kenpo::tr("unknown setting '%s'"), name.c_str());
     const char* nearest = nullptr;
     size_t best = 3;  // at most two edits away
     for (const char* s : settingNames) {
         const size_t d = name_distance(name, s);
         if (d < best) best = d, nearest = s;
     }
-    if (nearest) msg += " (did you mean " + std::string(nearest) + "?)";
-    msg += "; the settings are";
+    if (nearest) msg += kenpo::format(kenpo::tr(" (did you mean %s?)"), nearest);
+    msg += kenpo::tr("; the settings are");
     for (const char* s : settingNames) msg += std::string(" ") + s;
     return msg;
 }
@@ -68,13 +69,13 @@ bool userPath(const std::string& value, std::string* path, std::string* why) {
     if (value == "~" || value.compare(0, 2, "~/") == 0) {
         const char* home = std::getenv("HOME");
         if (!home || home[0] != '/') {
-            *why = "'" + value + "' starts with ~, and HOME is not set";
+            *why = kenpo::format(kenpo::tr("'%s' starts with ~, and HOME is not set"), value.c_str());
             return false;
         }
         *path = std::string(home) + value.substr(1);
         return true;
     }
-    *why = "'" + value + "' is neither an absolute path nor one starting with ~/";
+    *why = kenpo::format(kenpo::tr("'%s' is neither an absolute path nor one starting with ~/"), value.c_str());
     return false;
 }
 
@@ -163,7 +164,7 @@ ConfigFile parse_config(const std::string& text, const std::string& name, std::v
         };
         const size_t eq = line.find('=');
         if (eq == std::string::npos) {
-            problem("'" + line + "' is not a setting: write NAME = VALUE");
+            problem(kenpo::format(kenpo::tr("'%s' is not a setting: write NAME = VALUE"), line.c_str()));
             continue;
         }
         const std::string key = trim(line.substr(0, eq));
@@ -172,12 +173,14 @@ ConfigFile parse_config(const std::string& text, const std::string& name, std::v
         for (int i = 0; i < int(sizeof settingNames / sizeof *settingNames); ++i)
             if (key == settingNames[i]) index = i;
         if (index < 0) {
-            problem(key.empty() ? "a value without a setting's name before '='" : unknownSetting(key));
+            problem(key.empty() ? std::string(kenpo::tr("a value without a setting's name before '='")) : unknownSetting(key));
             continue;
         }
-        auto bad = [&](const std::string& why) { problem("bad value for " + key + ": " + why + "; the default is used"); };
+        auto bad = [&](const std::string& why) {
+            problem(kenpo::format(kenpo::tr("bad value for %s: %s; the default is used"), key.c_str(), why.c_str()));
+        };
         if (givenAt[index])
-            problem(key + " is given again (first on line " + std::to_string(givenAt[index]) + "); this line counts");
+            problem(kenpo::format(kenpo::tr("%s is given again (first on line %d); this line counts"), key.c_str(), givenAt[index]));
         givenAt[index] = lineNo;
         if (value.empty()) {
             // What an earlier line set does not count either.
@@ -189,24 +192,24 @@ ConfigFile parse_config(const std::string& text, const std::string& name, std::v
             else if (key == "roll-down-keys") cfg.rollDownKeys.reset();
             else if (key == "printer") cfg.printer.reset();
             else cfg.pdfFolder.reset();
-            bad("it is empty");
+            bad(kenpo::tr("it is empty"));
             continue;
         }
 
         long n = 0;
         if (key == "scale") {
             if (isNumber(value, 1, 16, &n)) cfg.scale = int(n);
-            else { cfg.scale.reset(); bad("'" + value + "' is not a whole number 1 ... 16"); }
+            else { cfg.scale.reset(); bad(kenpo::format(kenpo::tr("'%s' is not a whole number 1 ... 16"), value.c_str())); }
         } else if (key == "fullscreen") {
             const std::string v = lower(value);
             if (v == "yes" || v == "true" || v == "on") cfg.fullscreen = true;
             else if (v == "no" || v == "false" || v == "off") cfg.fullscreen = false;
-            else { cfg.fullscreen.reset(); bad("'" + value + "' is not yes or no"); }
+            else { cfg.fullscreen.reset(); bad(kenpo::format(kenpo::tr("'%s' is not yes or no"), value.c_str())); }
         } else if (key == "aspect") {
             const std::string v = lower(value);
             if (v == "square") cfg.aspect = Aspect::Square;
             else if (v == "4:3") cfg.aspect = Aspect::Stretched;
-            else { cfg.aspect.reset(); bad("'" + value + "' is not square or 4:3"); }
+            else { cfg.aspect.reset(); bad(kenpo::format(kenpo::tr("'%s' is not square or 4:3"), value.c_str())); }
         } else if (key == "help-keys" || key == "roll-up-keys" || key == "roll-down-keys") {
             auto& slot = key == "help-keys" ? cfg.helpKeys : key == "roll-up-keys" ? cfg.rollUpKeys : cfg.rollDownKeys;
             slot.reset();
@@ -220,8 +223,10 @@ ConfigFile parse_config(const std::string& text, const std::string& name, std::v
             while (list >> word) {
                 int code = 0;
                 if (!config_key(word, &code)) {
-                    why = "'" + word + "' is not a key that can be given (function keys but F12, Home, End, PageUp, "
-                          "PageDown, Insert, Delete, the arrows, Pause, PrintScreen, ScrollLock, Menu, ...)";
+                    why = kenpo::format(kenpo::tr("'%s' is not a key that can be given (function keys but F12, Home, End, "
+                                                  "PageUp, PageDown, Insert, Delete, the arrows, Pause, PrintScreen, "
+                                                  "ScrollLock, Menu, ...)"),
+                                        word.c_str());
                     break;
                 }
                 // A key given for another of the three keys in this file.
@@ -230,14 +235,16 @@ ConfigFile parse_config(const std::string& text, const std::string& name, std::v
                     for (const std::string& o : **other) {
                         int oc = 0;
                         if (config_key(o, &oc) && oc == code)
-                            why = "'" + word + "' is already one of the " +
-                                  (other == &cfg.helpKeys ? "help-keys" : other == &cfg.rollUpKeys ? "roll-up-keys" : "roll-down-keys");
+                            why = kenpo::format(kenpo::tr("'%s' is already one of the %s"), word.c_str(),
+                                                other == &cfg.helpKeys     ? "help-keys"
+                                                : other == &cfg.rollUpKeys ? "roll-up-keys"
+                                                                           : "roll-down-keys");
                     }
                 }
                 if (!why.empty()) break;
                 keys.push_back(word);
             }
-            if (why.empty() && keys.empty()) why = "no key is named";
+            if (why.empty() && keys.empty()) why = kenpo::tr("no key is named");
             if (why.empty()) slot = keys;
             else bad(why);
         } else if (key == "printer") {
@@ -245,7 +252,7 @@ ConfigFile parse_config(const std::string& text, const std::string& name, std::v
             // since the programs run in a folder of their own.
             std::string path, why;
             if (value[0] == '|') {
-                if (trim(value.substr(1)).empty()) { cfg.printer.reset(); bad("'|' names no command"); }
+                if (trim(value.substr(1)).empty()) { cfg.printer.reset(); bad(kenpo::tr("'|' names no command")); }
                 else cfg.printer = value;
             } else if (userPath(value, &path, &why)) cfg.printer = path;
             else { cfg.printer.reset(); bad(why); }
@@ -261,7 +268,7 @@ ConfigFile parse_config(const std::string& text, const std::string& name, std::v
 ConfigFile read_config(const std::string& path, std::vector<std::string>* problems) {
     if (path.empty()) return {};
     auto unreadable = [&](const std::string& why) {
-        problems->push_back(path + ": cannot be read: " + why + "; the defaults are used");
+        problems->push_back(kenpo::format(kenpo::tr("%s: cannot be read: %s; the defaults are used"), path.c_str(), why.c_str()));
         return ConfigFile{};
     };
     // O_NONBLOCK: a FIFO of that name must not wait for a writer.
@@ -270,7 +277,7 @@ ConfigFile read_config(const std::string& path, std::vector<std::string>* proble
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        return unreadable("not a regular file");
+        return unreadable(kenpo::tr("not a regular file"));
     }
     std::string text;
     char buf[4096];

@@ -17,6 +17,7 @@
 #include "platform/config.h"
 #include "platform/headless.h"
 #include "platform/host.h"
+#include "platform/i18n.h"
 #ifdef __EMSCRIPTEN__
 #include "platform/host_web.h"
 #else
@@ -100,11 +101,12 @@ bool number(const char* s, long lo, long hi, long* v) {
 }  // namespace
 
 int run(int argc, char** argv, const ProgramInfo& info, int (*main)(int, char**)) {
+    kenpo::init_messages(argv[0]);
     std::vector<char*> positional{argv[0]};
     std::vector<std::string> given;  // the options on the command line, over the configuration file's
     int i = 1;
     auto fail = [&](const std::string& msg) {
-        std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", info.name, msg.c_str(), info.name);
+        std::fprintf(stderr, "%s: %s\n%s\n", info.name, msg.c_str(), kenpo::format(kenpo::tr("Try '%s --help'."), info.name).c_str());
         return 2;
     };
     for (; i < argc; ++i) {
@@ -113,7 +115,7 @@ int run(int argc, char** argv, const ProgramInfo& info, int (*main)(int, char**)
         if (a == "-h") { usage(info); return 0; }
         // A lone "-" is an argument; anything else with a dash is meant as an option.
         if (a.size() < 2 || a[0] != '-') break;
-        if (a[1] != '-') return fail("unknown option '" + a + "' (options are spelt with two dashes)");
+        if (a[1] != '-') return fail(kenpo::format(kenpo::tr("unknown option '%s' (options are spelt with two dashes)"), a.c_str()));
         std::string value;
         bool hasValue = false;
         size_t eq = a.find('=');
@@ -127,11 +129,11 @@ int run(int argc, char** argv, const ProgramInfo& info, int (*main)(int, char**)
         };
         const OptionSpec* o = findOption(name);
         const bool everyones = name == "--help" || name == "--version";
-        if ((everyones || (o && !*o->value)) && hasValue) return fail("option '" + name + "' takes no value");
+        if ((everyones || (o && !*o->value)) && hasValue) return fail(kenpo::format(kenpo::tr("option '%s' takes no value"), name.c_str()));
         if (name == "--help") { usage(info); return 0; }
         if (name == "--version") { std::printf("%s %s\n", info.name, KENPO_VERSION); return 0; }
-        if (!o) return fail("unknown option '" + a + "'");
-        if (*o->value && !takeValue()) return fail("option '" + name + "' needs a value");
+        if (!o) return fail(kenpo::format(kenpo::tr("unknown option '%s'"), a.c_str()));
+        if (*o->value && !takeValue()) return fail(kenpo::format(kenpo::tr("option '%s' needs a value"), name.c_str()));
         given.push_back(name);
         long n = 0;
         switch (o->id) {
@@ -144,22 +146,22 @@ int run(int argc, char** argv, const ProgramInfo& info, int (*main)(int, char**)
         case Opt::SnapDir: options.snapDir = value; break;
         case Opt::Printer: options.printer = value; break;
         case Opt::Aspect:
-            if (value != "square" && value != "4:3") return fail("bad value '" + value + "' for --aspect (square or 4:3)");
+            if (value != "square" && value != "4:3") return fail(kenpo::format(kenpo::tr("bad value '%s' for --aspect (square or 4:3)"), value.c_str()));
             options.stretched = value == "4:3";
             break;
         case Opt::StartTime: {
             // Up to the year 2100, or what a long holds (32 bits in the browser).
             constexpr long latest = LONG_MAX < 4102444800LL ? LONG_MAX : long(4102444800LL);
-            if (!number(value.c_str(), 0, latest, &n)) return fail("bad value '" + value + "' for --start-time");
+            if (!number(value.c_str(), 0, latest, &n)) return fail(kenpo::format(kenpo::tr("bad value '%s' for --start-time"), value.c_str()));
             options.startTime = n;
             break;
         }
         case Opt::PollMs:
-            if (!number(value.c_str(), 1, 1000, &n)) return fail("bad value '" + value + "' for --poll-ms (1 ... 1000)");
+            if (!number(value.c_str(), 1, 1000, &n)) return fail(kenpo::format(kenpo::tr("bad value '%s' for --poll-ms (1 ... 1000)"), value.c_str()));
             options.pollMs = (int)n;
             break;
         case Opt::Scale:
-            if (!number(value.c_str(), 1, 16, &n)) return fail("bad value '" + value + "' for --scale (1 ... 16)");
+            if (!number(value.c_str(), 1, 16, &n)) return fail(kenpo::format(kenpo::tr("bad value '%s' for --scale (1 ... 16)"), value.c_str()));
             options.scale = (int)n;
             break;
         }
@@ -167,7 +169,7 @@ int run(int argc, char** argv, const ProgramInfo& info, int (*main)(int, char**)
     // A program without a synopsis takes no arguments; one that takes some counts
     // them itself.
     if (!*info.synopsis && i < argc)
-        return fail(std::string("unexpected argument '") + argv[i] + "': " + info.name + " takes options only");
+        return fail(kenpo::format(kenpo::tr("unexpected argument '%s': %s takes options only"), argv[i], info.name));
     for (; i < argc; ++i) positional.push_back(argv[i]);
     positional.push_back(nullptr);
 
@@ -179,8 +181,9 @@ int run(int argc, char** argv, const ProgramInfo& info, int (*main)(int, char**)
         struct stat st;
         const bool folder = ::stat(options.script.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
         if (!in || folder) {
-            std::fprintf(stderr, "%s: cannot read script '%s': %s\n", info.name, options.script.c_str(),
-                         std::strerror(folder ? EISDIR : errno));
+            std::fprintf(stderr, "%s: %s\n", info.name,
+                         kenpo::format(kenpo::tr("cannot read script '%s': %s"), options.script.c_str(),
+                                       std::strerror(folder ? EISDIR : errno)).c_str());
             return 2;
         }
         std::ostringstream ss;

@@ -173,6 +173,18 @@ check_tree() {
     done
     check '[ -f "$top/share/doc/kenpo/keys.html" ]' "no key map in share/doc/kenpo"
 
+    # The Japanese catalogue is installed, and the installed launcher and
+    # programs find it from their folder.
+    local mo=$top/share/locale/ja/LC_MESSAGES/kenpo.mo want
+    check '[ -f "$mo" ]' "no Japanese catalogue share/locale/ja/LC_MESSAGES/kenpo.mo"
+    for p in kenpo qm417dem coursetool; do
+        want=$(env -i LC_ALL=C.UTF-8 LANGUAGE=ja TEXTDOMAINDIR="$top/share/locale" gettext -d kenpo -- "Try '%s --help'.")
+        want=${want//%s/$p}
+        out=$(env -i PATH="$PATH" LANG=ja_JP.UTF-8 "$top/bin/$p" --no-such-option 2>&1)
+        check '[ "$want" != "Try '"'"'$p --help'"'"'." ] && printf "%s\n" "$out" | grep -qxF -- "$want"' \
+            "the installed $p does not speak Japanese: $out"
+    done
+
     # The configuration file's manual page, section 5.
     page=$top/share/man/man5/kenpo.conf.5.gz
     check '[ -f "$page" ]' "no man page kenpo.conf(5)"
