@@ -132,6 +132,8 @@ int remap_key(const std::vector<int>& help, const std::vector<int>& rollUp, cons
 }
 
 std::string config_path() {
+    const char* named = std::getenv("KENPO_CONFIG_FILE");
+    if (named && *named) return named;
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
     if (xdg && xdg[0] == '/') return std::string(xdg) + "/kenpo/kenpo.conf";
     const char* home = std::getenv("HOME");
@@ -296,7 +298,7 @@ ConfigFile read_config(const std::string& path, std::vector<std::string>* proble
     return parse_config(text, path, problems);
 }
 
-void load_config(const char* program, const std::vector<std::string>& given) {
+std::vector<std::string> load_config(const char* program, const std::vector<std::string>& given) {
     std::vector<std::string> problems;
     const ConfigFile cfg = read_config(config_path(), &problems);
     for (const std::string& p : problems) std::fprintf(stderr, "%s: %s\n", program, p.c_str());
@@ -317,6 +319,7 @@ void load_config(const char* program, const std::vector<std::string>& given) {
     options.helpKeys = codes(cfg.helpKeys);
     options.rollUpKeys = codes(cfg.rollUpKeys);
     options.rollDownKeys = codes(cfg.rollDownKeys);
+    return problems;
 }
 
 }  // namespace pc98

@@ -28,8 +28,9 @@ struct ConfigFile {
     std::optional<std::string> pdfFolder;        // pdf-folder = DIR
 };
 
-// The file's path: $XDG_CONFIG_HOME/kenpo/kenpo.conf when XDG_CONFIG_HOME is an
-// absolute path, else $HOME/.config/kenpo/kenpo.conf; "" when neither is known.
+// The file's path: $KENPO_CONFIG_FILE when set; else
+// $XDG_CONFIG_HOME/kenpo/kenpo.conf when XDG_CONFIG_HOME is an absolute path, else
+// $HOME/.config/kenpo/kenpo.conf; "" when none is known.
 std::string config_path();
 
 // Parses the text of the file called name. Each problem is one message
@@ -43,8 +44,8 @@ ConfigFile read_config(const std::string& path, std::vector<std::string>* proble
 // Reads the configuration file at config_path() and sets in options what it
 // says, but for what the command line set (given: the options' names as typed,
 // "--scale", "--fullscreen", "--aspect", "--printer"). Each problem goes to
-// standard error after the program's name.
-void load_config(const char* program, const std::vector<std::string>& given);
+// standard error after the program's name; they are returned for the box.
+std::vector<std::string> load_config(const char* program, const std::vector<std::string>& given);
 
 // A key of today's keyboard by its name (SDL's names, any case: End, F11,
 // PageDown, Insert, Pause, ...): true with its key code when it is a key that

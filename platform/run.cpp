@@ -15,6 +15,7 @@
 #include "generated/kenpo_version.h"
 #include "generated/options_table.h"
 #include "platform/config.h"
+#include "platform/configbox.h"
 #include "platform/headless.h"
 #include "platform/host.h"
 #include "platform/i18n.h"
@@ -97,6 +98,10 @@ bool number(const char* s, long lo, long hi, long* v) {
     *v = x;
     return true;
 }
+
+// The configuration file's problems, for the box before the first screen.
+std::vector<std::string> configProblems;
+void showConfigProblems() { show_config_box(configProblems); }
 
 }  // namespace
 
@@ -200,15 +205,26 @@ int run(int argc, char** argv, const ProgramInfo& info, int (*main)(int, char**)
         // Without a script the program plays by itself, for a bounded time.
         if (options.script.empty()) headless_run_free(HEADLESS_FREE_RUN_MS, info.name);
         headless_install();
+#ifndef __EMSCRIPTEN__
+        // Headless runs read a configuration file only when one is named, so that
+        // a script does the same on every machine.
+        const char* named = std::getenv("KENPO_CONFIG_FILE");
+        if (named && *named) configProblems = load_config(info.name, given);
+#endif
     } else {
 #ifdef __EMSCRIPTEN__
         web_install();  // the page is the screen: no window, no configuration file
 #else
-        load_config(info.name, given);
+        configProblems = load_config(info.name, given);
         sdl_set_title(info.name);
         sdl_install();
 #endif
     }
+    // The problems reach a learner without a terminal in a box before the first
+    // screen, once a run: the launcher sets KENPO_CONFIG_SHOWN for the programs
+    // after the first.
+    const char* shown = std::getenv("KENPO_CONFIG_SHOWN");
+    if (!configProblems.empty() && !(shown && *shown)) on_first_screen(showConfigProblems);
     setPrinterTarget(printerTargetOf(options.printer));
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
