@@ -153,6 +153,28 @@ check_tree() {
         done
     done
 
+    # The Japanese pages: each shows without a warning, with its 名前 line, and
+    # names every option of the program's --help.
+    local ja
+    for ja in kenpo.1 qm417dem.1 k38open.1 k38eend2.1 coursetool.1 prn2pdf.1 kenpo.conf.5; do
+        p=${ja%.*}
+        page=$top/share/man/ja/man${ja##*.}/$ja.gz
+        check '[ -f "$page" ]' "no Japanese man page $ja"
+        [ -f "$page" ] || continue
+        out=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null)
+        check '[ -z "$out" ]' "man -l ja/$ja: $out"
+        out=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$page" 2>/dev/null | col -b)
+        check 'printf "%s\n" "$out" | grep -q "^名前" && printf "%s\n" "$out" | grep -q "^ *$p - "' \
+            "man -l ja/$ja has no 名前 line for $p"
+        head=$(gzip -dc "$page" | grep -m1 '^\.TH ')
+        check '[[ $head == *" \"kenpo $version\" "* ]]' "the head of ja/$ja is not of kenpo $version: $head"
+        [ "$p" = kenpo.conf ] && continue
+        local opt
+        for opt in $("$top/bin/$p" --help 2>&1 | grep -o -- '--[a-z][a-z-]*' | sort -u); do
+            check 'printf "%s\n" "$out" | grep -q -- "$opt"' "$p --help has $opt, its Japanese man page does not"
+        done
+    done
+
     # Every program's --help names the configuration file.
     for p in kenpo qm417dem k38open k38eend2; do
         out=$(XDG_CONFIG_HOME=/cfg "$top/bin/$p" --help 2>&1)
