@@ -16,6 +16,11 @@
 
 namespace kenpo {
 
+#ifdef __EMSCRIPTEN__
+// The page speaks the system's words only: no catalogue in the browser.
+void init_messages(const char*) {}
+const char* tr(const char* msgid) { return msgid; }
+#else
 namespace {
 
 constexpr const char* DOMAIN = "kenpo";
@@ -45,11 +50,6 @@ const char* localeVariable() {
 
 }  // namespace
 
-#ifdef __EMSCRIPTEN__
-// The page speaks the system's words only: no catalogue in the browser.
-void init_messages(const char*) {}
-const char* tr(const char* msgid) { return msgid; }
-#else
 void init_messages(const char* argv0) {
     if (!std::setlocale(LC_MESSAGES, "")) {
         // The locale asked for is not installed (ja_JP.UTF-8 on a machine that
