@@ -61,7 +61,7 @@ std::string optionLines() {
         std::string head = std::string("  ") + o.name + (*o.value ? " " : "") + o.value;
         head.resize(std::max(head.size() + 2, helpColumn), ' ');
         s += head;
-        for (const char* c = o.help; *c; ++c) {
+        for (const char* c = kenpo::tr(o.help); *c; ++c) {
             s += *c;
             if (*c == '\n') s.append(helpColumn, ' ');
         }
@@ -71,18 +71,19 @@ std::string optionLines() {
 }
 
 void usage(const ProgramInfo& info) {
-    std::printf(
-        "Usage: %s [OPTIONS]%s%s\n%s\n\n"
-        "Options:\n%s"
-        "  -h, --help, --version\n\n"
-        "A headless run without a script plays by itself, without input; a program\n"
-        "still running after %d minutes of its clock is ended with status 3.\n\n"
-        "Configuration file (scale, full screen, aspect, the HELP and ROLL keys, the\n"
-        "printer, the folder for PDFs; the options override it; headless runs do not\n"
-        "read it): %s\n\n%s",
-        info.name, *info.synopsis ? " " : "", info.synopsis, info.summary, optionLines().c_str(),
-        int(HEADLESS_FREE_RUN_MS / 60000),
-        config_path().empty() ? "none (neither XDG_CONFIG_HOME nor HOME is set)" : config_path().c_str(), keyMapText);
+    using kenpo::tr;
+    // The usage line is the system's own; the rest is in the learner's language.
+    std::printf("Usage: %s [OPTIONS]%s%s\n%s\n\n", info.name, *info.synopsis ? " " : "", info.synopsis, tr(info.summary));
+    std::printf("%s\n%s  -h, --help, --version\n\n", tr("Options:"), optionLines().c_str());
+    std::printf("%s\n\n", kenpo::format(tr("A headless run without a script plays by itself, without input; a program\n"
+                                           "still running after %d minutes of its clock is ended with status 3."),
+                                        int(HEADLESS_FREE_RUN_MS / 60000)).c_str());
+    std::printf("%s%s\n\n%s",
+                tr("Configuration file (scale, full screen, aspect, the HELP and ROLL keys, the\n"
+                   "printer, the folder for PDFs; the options override it; headless runs do not\n"
+                   "read it): "),
+                config_path().empty() ? tr("none (neither XDG_CONFIG_HOME nor HOME is set)") : config_path().c_str(),
+                tr(keyMapText));
 }
 
 const OptionSpec* findOption(const std::string& name) {

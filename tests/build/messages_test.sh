@@ -46,6 +46,10 @@ rows=(
     "$build/tools/coursetool frob|unknown command \"%s\"|frob"
     "$build/tools/coursetool build|build needs SRC and OUT|"
     "$build/tools/coursetool build|Try '%s --help'.|coursetool build"
+    "$build/ending/k38eend2 --help|The closing scene of the course: a zooming logo and a key to finish.|"
+    "$build/ending/k38eend2 --help|Options:|"
+    "$build/courseware/qm417dem --help|start in full screen|"
+    "$build/opening/k38open --help|run without a window|"
 )
 envs=("LANG=ja_JP.UTF-8" "LANGUAGE=ja LC_ALL=C.UTF-8" "LANG=C")
 for row in "${rows[@]}"; do
@@ -88,6 +92,16 @@ if [ "$got" != "$want"$'\n'"  $t/.config/kenpo/kenpo.conf" ] || ! printf '%s' "$
     diff <(printf '%s\n' "$want") <(printf '%s\n' "$got") | head -10
     fail=1
 fi
+
+# The usage line of the programs' --help is the system's own, in every language.
+for p in courseware/qm417dem opening/k38open ending/k38eend2; do
+    en=$("$build/$p" --help | head -1)
+    ja=$(env -i PATH="$PATH" HOME="$t" LANG=ja_JP.UTF-8 "$build/$p" --help | head -1)
+    if [ "$ja" != "$en" ] || [[ $en != "Usage: ${p#*/} [OPTIONS]"* ]]; then
+        echo "FAIL: the usage line of ${p#*/} --help is '$ja' in Japanese, '$en' in English"
+        fail=1
+    fi
+done
 
 [ $fail = 0 ] && echo "messages: every command speaks the catalogue's Japanese, and English without it"
 exit $fail
