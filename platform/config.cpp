@@ -1,5 +1,6 @@
 // The configuration file's reader: the path, the lines, each setting's value.
 #include "platform/config.h"
+#include "platform/i18n.h"
 #include "platform/names.h"
 
 #include <SDL_keyboard.h>
@@ -39,15 +40,15 @@ std::string lower(std::string s) {
 }
 
 std::string unknownSetting(const std::string& name) {
-    std::string msg = "unknown setting '" + name + "'";
+    std::string msg = kenpo::format(kenpo::tr("unknown setting '%s'"), name.c_str());
     const char* nearest = nullptr;
     size_t best = 3;  // at most two edits away
     for (const char* s : settingNames) {
         const size_t d = name_distance(name, s);
         if (d < best) best = d, nearest = s;
     }
-    if (nearest) msg += " (did you mean " + std::string(nearest) + "?)";
-    msg += "; the settings are";
+    if (nearest) msg += kenpo::format(kenpo::tr(" (did you mean %s?)"), nearest);
+    msg += kenpo::tr("; the settings are");
     for (const char* s : settingNames) msg += std::string(" ") + s;
     return msg;
 }
@@ -69,13 +70,13 @@ bool userPath(const std::string& value, std::string* path, std::string* why) {
     if (value == "~" || value.compare(0, 2, "~/") == 0) {
         const char* home = std::getenv("HOME");
         if (!home || home[0] != '/') {
-            *why = "'" + value + "' starts with ~, and HOME is not set";
+            *why = kenpo::format(kenpo::tr("'%s' starts with ~, and HOME is not set"), value.c_str());
             return false;
         }
         *path = std::string(home) + value.substr(1);
         return true;
     }
-    *why = "'" + value + "' is neither an absolute path nor one starting with ~/";
+    *why = kenpo::format(kenpo::tr("'%s' is neither an absolute path nor one starting with ~/"), value.c_str());
     return false;
 }
 
@@ -132,6 +133,8 @@ int remap_key(const std::vector<int>& help, const std::vector<int>& rollUp, cons
 }
 
 std::string config_path() {
+    const char* named = std::getenv("KENPO_CONFIG_FILE");
+    if (named && *named) return named;
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
     if (xdg && xdg[0] == '/') return std::string(xdg) + "/kenpo/kenpo.conf";
     const char* home = std::getenv("HOME");
@@ -148,6 +151,15 @@ ConfigFile parse_config(const std::string& text, const std::string& name, std::v
     int givenAt[sizeof settingNames / sizeof *settingNames] = {};
     while (std::getline(in, raw)) {
         ++lineNo;
+        // A byte-order mark before the first line, as some editors write UTF-8.
+        if (lineNo == 1 && raw.compare(0, 3, "\xEF\xBB\xBF") == 0) raw.erase(0, 3);
+        // A '#' after a blank starts a comment, as in scripts; one right after
+        // another character (a printer command's "|lp -d q#1") is the value's.
+        for (size_t i = 1; i < raw.size(); ++i)
+            if (raw[i] == '#' && (raw[i - 1] == ' ' || raw[i - 1] == '\t')) {
+                raw.erase(i);
+                break;
+            }
         const std::string line = trim(raw);
         if (line.empty() || line[0] == '#') continue;
         auto problem = [&](const std::string& msg) {
@@ -155,7 +167,7 @@ ConfigFile parse_config(const std::string& text, const std::string& name, std::v
         };
         const size_t eq = line.find('=');
         if (eq == std::string::npos) {
-            problem("'" + line + "' is not a setting: write NAME = VALUE");
+            problem(kenpo::format(kenpo::tr("'%s' is not a setting: write NAME = VALUE"), line.c_str()));
             continue;
         }
         const std::string key = trim(line.substr(0, eq));
@@ -164,12 +176,14 @@ ConfigFile parse_config(const std::string& text, const std::string& name, std::v
         for (int i = 0; i < int(sizeof settingNames / sizeof *settingNames); ++i)
             if (key == settingNames[i]) index = i;
         if (index < 0) {
-            problem(key.empty() ? "a value without a setting's name before '='" : unknownSetting(key));
+            problem(key.empty() ? std::string(kenpo::tr("a value without a setting's name before '='")) : unknownSetting(key));
             continue;
         }
-        auto bad = [&](const std::string& why) { problem("bad value for " + key + ": " + why + "; the default is used"); };
+        auto bad = [&](const std::string& why) {
+            problem(kenpo::format(kenpo::tr("bad value for %s: %s; the default is used"), key.c_str(), why.c_str()));
+        };
         if (givenAt[index])
-            problem(key + " is given again (first on line " + std::to_string(givenAt[index]) + "); this line counts");
+            problem(kenpo::format(kenpo::tr("%s is given again (first on line %d); this line counts"), key.c_str(), givenAt[index]));
         givenAt[index] = lineNo;
         if (value.empty()) {
             // What an earlier line set does not count either.
@@ -182,7 +196,7 @@ ConfigFile parse_config(const std::string& text, const std::string& name, std::v
             else if (key == "printer") cfg.printer.reset();
             else if (key == "state") cfg.state.reset();
             else cfg.pdfFolder.reset();
-            bad("it is empty");
+            bad(kenpo::tr("it is empty"));
             continue;
         }
 
@@ -190,22 +204,22 @@ ConfigFile parse_config(const std::string& text, const std::string& name, std::v
         if (key == "scale") {
             if (lower(value) == "fit") cfg.scale = SCALE_FIT;
             else if (isNumber(value, 1, 16, &n)) cfg.scale = int(n);
-            else { cfg.scale.reset(); bad("'" + value + "' is not a whole number 1 ... 16"); }
+            else { cfg.scale.reset(); bad(kenpo::format(kenpo::tr("'%s' is not a whole number 1 ... 16"), value.c_str())); }
         } else if (key == "fullscreen") {
             const std::string v = lower(value);
             if (v == "yes" || v == "true" || v == "on") cfg.fullscreen = true;
             else if (v == "no" || v == "false" || v == "off") cfg.fullscreen = false;
-            else { cfg.fullscreen.reset(); bad("'" + value + "' is not yes or no"); }
+            else { cfg.fullscreen.reset(); bad(kenpo::format(kenpo::tr("'%s' is not yes or no"), value.c_str())); }
         } else if (key == "state") {
             const std::string v = lower(value);
             if (v == "on" || v == "yes" || v == "true") cfg.state = true;
             else if (v == "off" || v == "no" || v == "false") cfg.state = false;
-            else { cfg.state.reset(); bad("'" + value + "' is not on or off"); }
+            else { cfg.state.reset(); bad(kenpo::format(kenpo::tr("'%s' is not on or off"), value.c_str())); }
         } else if (key == "aspect") {
             const std::string v = lower(value);
             if (v == "square") cfg.aspect = Aspect::Square;
             else if (v == "4:3") cfg.aspect = Aspect::Stretched;
-            else { cfg.aspect.reset(); bad("'" + value + "' is not square or 4:3"); }
+            else { cfg.aspect.reset(); bad(kenpo::format(kenpo::tr("'%s' is not square or 4:3"), value.c_str())); }
         } else if (key == "help-keys" || key == "roll-up-keys" || key == "roll-down-keys") {
             auto& slot = key == "help-keys" ? cfg.helpKeys : key == "roll-up-keys" ? cfg.rollUpKeys : cfg.rollDownKeys;
             slot.reset();
@@ -219,8 +233,10 @@ ConfigFile parse_config(const std::string& text, const std::string& name, std::v
             while (list >> word) {
                 int code = 0;
                 if (!config_key(word, &code)) {
-                    why = "'" + word + "' is not a key that can be given (function keys but F12, Home, End, PageUp, "
-                          "PageDown, Insert, Delete, the arrows, Pause, PrintScreen, ScrollLock, Menu, ...)";
+                    why = kenpo::format(kenpo::tr("'%s' is not a key that can be given (function keys but F12, Home, End, "
+                                                  "PageUp, PageDown, Insert, Delete, the arrows, Pause, PrintScreen, "
+                                                  "ScrollLock, Menu, ...)"),
+                                        word.c_str());
                     break;
                 }
                 // A key given for another of the three keys in this file.
@@ -229,14 +245,16 @@ ConfigFile parse_config(const std::string& text, const std::string& name, std::v
                     for (const std::string& o : **other) {
                         int oc = 0;
                         if (config_key(o, &oc) && oc == code)
-                            why = "'" + word + "' is already one of the " +
-                                  (other == &cfg.helpKeys ? "help-keys" : other == &cfg.rollUpKeys ? "roll-up-keys" : "roll-down-keys");
+                            why = kenpo::format(kenpo::tr("'%s' is already one of the %s"), word.c_str(),
+                                                other == &cfg.helpKeys     ? "help-keys"
+                                                : other == &cfg.rollUpKeys ? "roll-up-keys"
+                                                                           : "roll-down-keys");
                     }
                 }
                 if (!why.empty()) break;
                 keys.push_back(word);
             }
-            if (why.empty() && keys.empty()) why = "no key is named";
+            if (why.empty() && keys.empty()) why = kenpo::tr("no key is named");
             if (why.empty()) slot = keys;
             else bad(why);
         } else if (key == "printer") {
@@ -244,7 +262,7 @@ ConfigFile parse_config(const std::string& text, const std::string& name, std::v
             // since the programs run in a folder of their own.
             std::string path, why;
             if (value[0] == '|') {
-                if (trim(value.substr(1)).empty()) { cfg.printer.reset(); bad("'|' names no command"); }
+                if (trim(value.substr(1)).empty()) { cfg.printer.reset(); bad(kenpo::tr("'|' names no command")); }
                 else cfg.printer = value;
             } else if (userPath(value, &path, &why)) cfg.printer = path;
             else { cfg.printer.reset(); bad(why); }
@@ -260,7 +278,7 @@ ConfigFile parse_config(const std::string& text, const std::string& name, std::v
 ConfigFile read_config(const std::string& path, std::vector<std::string>* problems) {
     if (path.empty()) return {};
     auto unreadable = [&](const std::string& why) {
-        problems->push_back(path + ": cannot be read: " + why + "; the defaults are used");
+        problems->push_back(kenpo::format(kenpo::tr("%s: cannot be read: %s; the defaults are used"), path.c_str(), why.c_str()));
         return ConfigFile{};
     };
     // O_NONBLOCK: a FIFO of that name must not wait for a writer.
@@ -269,7 +287,7 @@ ConfigFile read_config(const std::string& path, std::vector<std::string>* proble
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        return unreadable("not a regular file");
+        return unreadable(kenpo::tr("not a regular file"));
     }
     std::string text;
     char buf[4096];
@@ -288,7 +306,7 @@ ConfigFile read_config(const std::string& path, std::vector<std::string>* proble
     return parse_config(text, path, problems);
 }
 
-void load_config(const char* program, const std::vector<std::string>& given) {
+std::vector<std::string> load_config(const char* program, const std::vector<std::string>& given) {
     std::vector<std::string> problems;
     const ConfigFile cfg = read_config(config_path(), &problems);
     for (const std::string& p : problems) std::fprintf(stderr, "%s: %s\n", program, p.c_str());
@@ -311,6 +329,7 @@ void load_config(const char* program, const std::vector<std::string>& given) {
     options.helpKeys = codes(cfg.helpKeys);
     options.rollUpKeys = codes(cfg.rollUpKeys);
     options.rollDownKeys = codes(cfg.rollDownKeys);
+    return problems;
 }
 
 }  // namespace pc98

@@ -2,8 +2,9 @@
 // printing, in $XDG_CONFIG_HOME/kenpo/kenpo.conf (else ~/.config/kenpo/kenpo.conf).
 //
 // One setting a line, NAME = VALUE; a line whose first non-blank character is '#'
-// is a comment, as is an empty line. A setting with a problem is named with the
-// file and the line, and keeps its default.
+// is a comment, as is an empty line, and so is what follows a blank and '#'
+// after a value. A byte-order mark at the start is skipped. A setting with a
+// problem is named with the file and the line, and keeps its default.
 #pragma once
 #include <optional>
 #include <string>
@@ -28,8 +29,9 @@ struct ConfigFile {
     std::optional<bool> state;                   // state = on | off
 };
 
-// The file's path: $XDG_CONFIG_HOME/kenpo/kenpo.conf when XDG_CONFIG_HOME is an
-// absolute path, else $HOME/.config/kenpo/kenpo.conf; "" when neither is known.
+// The file's path: $KENPO_CONFIG_FILE when set; else
+// $XDG_CONFIG_HOME/kenpo/kenpo.conf when XDG_CONFIG_HOME is an absolute path, else
+// $HOME/.config/kenpo/kenpo.conf; "" when none is known.
 std::string config_path();
 
 // Parses the text of the file called name. Each problem is one message
@@ -43,8 +45,8 @@ ConfigFile read_config(const std::string& path, std::vector<std::string>* proble
 // Reads the configuration file at config_path() and sets in options what it
 // says, but for what the command line set (given: the options' names as typed,
 // "--scale", "--fullscreen", "--aspect", "--printer"). Each problem goes to
-// standard error after the program's name.
-void load_config(const char* program, const std::vector<std::string>& given);
+// standard error after the program's name; they are returned for the box.
+std::vector<std::string> load_config(const char* program, const std::vector<std::string>& given);
 
 // A key of today's keyboard by its name (SDL's names, any case: End, F11,
 // PageDown, Insert, Pause, ...): true with its key code when it is a key that

@@ -155,6 +155,8 @@ void clear_input() {
     mouse.later.clear();
 }
 
+void drop_typed_keys() { keyBuffer.clear(); }
+
 void input_reset() {
     keyBuffer.clear();
     defaultDefs();

@@ -41,6 +41,12 @@ int exit_status();
 // Opens the host's display the first time a plane is touched. false when the host
 // has none (then drawing still works on the planes, and nothing is shown).
 bool ensure_screen();
+// What ensure_screen runs once, when the display has just opened and before the
+// program's first drawing goes on (the configuration file's problems in a box).
+void on_first_screen(void (*show)());
+// Forgets the bytes typed and not yet read (the rest of a key that sends several),
+// without asking the host for more.
+void drop_typed_keys();
 
 // Glyphs: 16 rows. A single-byte code (< 0x100) gives 8 pixels a row, one byte a
 // row; a double-byte code (lead << 8 | trail) 16 pixels, two bytes a row; bit 7 of

@@ -16,8 +16,10 @@
 #include "generated/kenpo_version.h"
 #include "generated/options_table.h"
 #include "platform/config.h"
+#include "platform/configbox.h"
 #include "platform/headless.h"
 #include "platform/host.h"
+#include "platform/i18n.h"
 #ifdef __EMSCRIPTEN__
 #include "platform/host_web.h"
 #else
@@ -60,7 +62,7 @@ std::string optionLines() {
         std::string head = std::string("  ") + o.name + (*o.value ? " " : "") + o.value;
         head.resize(std::max(head.size() + 2, helpColumn), ' ');
         s += head;
-        for (const char* c = o.help; *c; ++c) {
+        for (const char* c = kenpo::tr(o.help); *c; ++c) {
             s += *c;
             if (*c == '\n') s.append(helpColumn, ' ');
         }
@@ -70,18 +72,19 @@ std::string optionLines() {
 }
 
 void usage(const ProgramInfo& info) {
-    std::printf(
-        "Usage: %s [OPTIONS]%s%s\n%s\n\n"
-        "Options:\n%s"
-        "  -h, --help, --version\n\n"
-        "A headless run without a script plays by itself, without input; a program\n"
-        "still running after %d minutes of its clock is ended with status 3.\n\n"
-        "Configuration file (scale, full screen, aspect, the HELP and ROLL keys, the\n"
-        "printer, the folder for PDFs, the learner's state; the options override it;\n"
-        "headless runs do not read it): %s\n\n%s",
-        info.name, *info.synopsis ? " " : "", info.synopsis, info.summary, optionLines().c_str(),
-        int(HEADLESS_FREE_RUN_MS / 60000),
-        config_path().empty() ? "none (neither XDG_CONFIG_HOME nor HOME is set)" : config_path().c_str(), keyMapText);
+    using kenpo::tr;
+    // The usage line is the system's own; the rest is in the learner's language.
+    std::printf("Usage: %s [OPTIONS]%s%s\n%s\n\n", info.name, *info.synopsis ? " " : "", info.synopsis, tr(info.summary));
+    std::printf("%s\n%s  -h, --help, --version\n\n", tr("Options:"), optionLines().c_str());
+    std::printf("%s\n\n", kenpo::format(tr("A headless run without a script plays by itself, without input; a program\n"
+                                           "still running after %d minutes of its clock is ended with status 3."),
+                                        int(HEADLESS_FREE_RUN_MS / 60000)).c_str());
+    std::printf("%s%s\n\n%s",
+                tr("Configuration file (scale, full screen, aspect, the HELP and ROLL keys, the\n"
+                   "printer, the folder for PDFs, the learner's state; the options override it;\n"
+                   "headless runs do not read it): "),
+                config_path().empty() ? tr("none (neither XDG_CONFIG_HOME nor HOME is set)") : config_path().c_str(),
+                tr(keyMapText));
 }
 
 const OptionSpec* findOption(const std::string& name) {
@@ -97,6 +100,10 @@ bool number(const char* s, long lo, long hi, long* v) {
     *v = x;
     return true;
 }
+
+// The configuration file's problems, for the box before the first screen.
+std::vector<std::string> configProblems;
+void showConfigProblems() { show_config_box(configProblems); }
 
 }  // namespace
 
@@ -170,11 +177,12 @@ int readScript(const std::string& path, std::string& text, std::string& why) {
 }  // namespace
 
 int run(int argc, char** argv, const ProgramInfo& info, int (*main)(int, char**)) {
+    kenpo::init_messages(argv[0]);
     std::vector<char*> positional{argv[0]};
     std::vector<std::string> given;  // the options on the command line, over the configuration file's
     int i = 1;
     auto fail = [&](const std::string& msg) {
-        std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", info.name, msg.c_str(), info.name);
+        std::fprintf(stderr, "%s: %s\n%s\n", info.name, msg.c_str(), kenpo::format(kenpo::tr("Try '%s --help'."), info.name).c_str());
         return 2;
     };
     for (; i < argc; ++i) {
@@ -183,7 +191,7 @@ int run(int argc, char** argv, const ProgramInfo& info, int (*main)(int, char**)
         if (a == "-h") { usage(info); return 0; }
         // A lone "-" is an argument; anything else with a dash is meant as an option.
         if (a.size() < 2 || a[0] != '-') break;
-        if (a[1] != '-') return fail("unknown option '" + a + "' (options are spelt with two dashes)");
+        if (a[1] != '-') return fail(kenpo::format(kenpo::tr("unknown option '%s' (options are spelt with two dashes)"), a.c_str()));
         std::string value;
         bool hasValue = false;
         size_t eq = a.find('=');
@@ -197,11 +205,11 @@ int run(int argc, char** argv, const ProgramInfo& info, int (*main)(int, char**)
         };
         const OptionSpec* o = findOption(name);
         const bool everyones = name == "--help" || name == "--version";
-        if ((everyones || (o && !*o->value)) && hasValue) return fail("option '" + name + "' takes no value");
+        if ((everyones || (o && !*o->value)) && hasValue) return fail(kenpo::format(kenpo::tr("option '%s' takes no value"), name.c_str()));
         if (name == "--help") { usage(info); return 0; }
         if (name == "--version") { std::printf("%s %s\n", info.name, KENPO_VERSION); return 0; }
-        if (!o) return fail("unknown option '" + a + "'");
-        if (*o->value && !takeValue()) return fail("option '" + name + "' needs a value");
+        if (!o) return fail(kenpo::format(kenpo::tr("unknown option '%s'"), a.c_str()));
+        if (*o->value && !takeValue()) return fail(kenpo::format(kenpo::tr("option '%s' needs a value"), name.c_str()));
         given.push_back(name);
         long n = 0;
         switch (o->id) {
@@ -224,23 +232,24 @@ int run(int argc, char** argv, const ProgramInfo& info, int (*main)(int, char**)
             break;
         case Opt::NoState: options.noState = true; break;
         case Opt::Aspect:
-            if (value != "square" && value != "4:3") return fail("bad value '" + value + "' for --aspect (square or 4:3)");
+            if (value != "square" && value != "4:3") return fail(kenpo::format(kenpo::tr("bad value '%s' for --aspect (square or 4:3)"), value.c_str()));
             options.stretched = value == "4:3";
             break;
         case Opt::StartTime: {
             // Up to the year 2100, or what a long holds (32 bits in the browser).
             constexpr long latest = LONG_MAX < 4102444800LL ? LONG_MAX : long(4102444800LL);
-            if (!number(value.c_str(), 0, latest, &n)) return fail("bad value '" + value + "' for --start-time");
+            if (!number(value.c_str(), 0, latest, &n)) return fail(kenpo::format(kenpo::tr("bad value '%s' for --start-time"), value.c_str()));
             options.startTime = n;
             break;
         }
         case Opt::PollMs:
-            if (!number(value.c_str(), 1, 1000, &n)) return fail("bad value '" + value + "' for --poll-ms (1 ... 1000)");
+            if (!number(value.c_str(), 1, 1000, &n)) return fail(kenpo::format(kenpo::tr("bad value '%s' for --poll-ms (1 ... 1000)"), value.c_str()));
             options.pollMs = (int)n;
             break;
         case Opt::Scale:
             if (value == "fit") n = SCALE_FIT;
-            else if (!number(value.c_str(), 1, 16, &n)) return fail("bad value '" + value + "' for --scale (1 ... 16 or fit)");
+            else if (!number(value.c_str(), 1, 16, &n))
+                return fail(kenpo::format(kenpo::tr("bad value '%s' for --scale (1 ... 16 or fit)"), value.c_str()));
             options.scale = (int)n;
             break;
         }
@@ -248,7 +257,7 @@ int run(int argc, char** argv, const ProgramInfo& info, int (*main)(int, char**)
     // A program without a synopsis takes no arguments; one that takes some counts
     // them itself.
     if (!*info.synopsis && i < argc)
-        return fail(std::string("unexpected argument '") + argv[i] + "': " + info.name + " takes options only");
+        return fail(kenpo::format(kenpo::tr("unexpected argument '%s': %s takes options only"), argv[i], info.name));
     for (; i < argc; ++i) positional.push_back(argv[i]);
     positional.push_back(nullptr);
 
@@ -257,8 +266,10 @@ int run(int argc, char** argv, const ProgramInfo& info, int (*main)(int, char**)
         std::string why;
         const int status = readScript(options.script, scriptText, why);
         if (status != 0) {
-            std::fprintf(stderr, "%s: %s script '%s': %s\n", info.name, status == 2 ? "cannot read" : "refused",
-                         options.script.c_str(), why.c_str());
+            std::fprintf(stderr, "%s: %s\n", info.name,
+                         kenpo::format(kenpo::tr(status == 2 ? "cannot read script '%s': %s" : "refused script '%s': %s"),
+                                       options.script.c_str(), why.c_str())
+                             .c_str());
             return status;
         }
     }
@@ -272,15 +283,26 @@ int run(int argc, char** argv, const ProgramInfo& info, int (*main)(int, char**)
         // Without a script the program plays by itself, for a bounded time.
         if (options.script.empty()) headless_run_free(HEADLESS_FREE_RUN_MS, info.name);
         headless_install();
+#ifndef __EMSCRIPTEN__
+        // Headless runs read a configuration file only when one is named, so that
+        // a script does the same on every machine.
+        const char* named = std::getenv("KENPO_CONFIG_FILE");
+        if (named && *named) configProblems = load_config(info.name, given);
+#endif
     } else {
 #ifdef __EMSCRIPTEN__
         web_install();  // the page is the screen: no window, no configuration file
 #else
-        load_config(info.name, given);
+        configProblems = load_config(info.name, given);
         sdl_set_title(info.name, info.title ? info.title : info.name);
         sdl_install();
 #endif
     }
+    // The problems reach a learner without a terminal in a box before the first
+    // screen, once a run: the launcher sets KENPO_CONFIG_SHOWN for the programs
+    // after the first.
+    const char* shown = std::getenv("KENPO_CONFIG_SHOWN");
+    if (!configProblems.empty() && !(shown && *shown)) on_first_screen(showConfigProblems);
     setPrinterTarget(printerTargetOf(options.printer));
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);

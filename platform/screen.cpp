@@ -28,7 +28,10 @@ namespace {
 int lastResult = grOk;
 bool graphInit = false;
 std::string displayWhy;
+void (*firstScreen)() = nullptr;
 }  // namespace
+
+void on_first_screen(void (*show)()) { firstScreen = show; }
 
 bool ensure_screen() {
     if (vm.screenInUse) return true;
@@ -41,6 +44,11 @@ bool ensure_screen() {
     }
     vm.screenInUse = true;
     touched();
+    if (firstScreen) {
+        void (*show)() = firstScreen;
+        firstScreen = nullptr;
+        show();
+    }
     return true;
 }
 

@@ -5,8 +5,8 @@
 # kenpo_install_deps [PACKAGE...]: those, what the tests and the benchmarks need,
 # and the packages named;
 # kenpo_install_test_deps: those and the browser's (what ./test needs).
-kenpo_program_packages="cmake g++ make pkg-config libsdl2-dev libx11-dev libpng-dev unifont libcairo2-dev fonts-ipafont-gothic"
-kenpo_test_packages="libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-utils libxtst-dev poppler-utils dpkg-dev desktop-file-utils lintian man-db bsdextrautils"
+kenpo_program_packages="cmake g++ make pkg-config gettext libsdl2-dev libx11-dev libpng-dev unifont libcairo2-dev fonts-ipafont-gothic"
+kenpo_test_packages="libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-utils libxtst-dev poppler-utils dpkg-dev debhelper appstream desktop-file-utils lintian man-db bsdextrautils"
 kenpo_packages="$kenpo_program_packages $kenpo_test_packages"
 # The browser build and its test: Emscripten (its system libraries come built) and
 # Chromium; ./test and ./run --web install them, a plain ./run does not need them.

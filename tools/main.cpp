@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/i18n.h"
 #include "tools/check.h"
 #include "tools/dump.h"
 #include "content/keyindex.h"
@@ -166,8 +167,9 @@ const Command* current = nullptr;
 int usage(const std::string& message) {
     const char* help = current ? current->help : kOverview;
     const std::string line(help, std::strchr(help, '\n'));
-    std::fprintf(stderr, "coursetool: %s\n%s\nTry 'coursetool %s--help'.\n", visibleText(message).c_str(), line.c_str(),
-                 current ? (std::string(current->name) + " ").c_str() : "");
+    const std::string command = current ? "coursetool " + std::string(current->name) : "coursetool";
+    std::fprintf(stderr, "coursetool: %s\n%s\n%s\n", visibleText(message).c_str(), line.c_str(),
+                 kenpo::format(kenpo::tr("Try '%s --help'."), command.c_str()).c_str());
     return 2;
 }
 
@@ -252,13 +254,13 @@ void noteOtherSources(const std::string& directory, const std::string& written) 
 }
 
 int runBuild(const Args& a) {
-    if (a.positional.size() != 2) return usage("build needs SRC and OUT");
+    if (a.positional.size() != 2) return usage(kenpo::tr("build needs SRC and OUT"));
     std::vector<SourceFile> files;
     Diagnostics diag;
     CourseSource course;
     const auto refuse = [&] {
         printDiagnostics(diag);
-        std::fprintf(stderr, "coursetool: %zu error(s); nothing written\n", diag.errors.size());
+        std::fprintf(stderr, "coursetool: %s\n", kenpo::format(kenpo::tr("%zu error(s); nothing written"), diag.errors.size()).c_str());
         return 1;
     };
     if (!readSourceDirectory(a.positional[0], files, diag) || !parseCourseSource(files, course, diag, a.strict))
@@ -279,7 +281,7 @@ int runBuild(const Args& a) {
 }
 
 int runDump(const Args& a) {
-    if (a.positional.size() != 5) return usage("dump needs DB IDX MAI APD OUT");
+    if (a.positional.size() != 5) return usage(kenpo::tr("dump needs DB IDX MAI APD OUT"));
     DumpPaths paths{a.positional[0], a.positional[1], a.positional[2], a.positional[3], a.prologue};
     namespace fs = std::filesystem;
     const std::string& out = a.positional[4];
@@ -300,10 +302,10 @@ int runDump(const Args& a) {
 }
 
 int runText(const Args& a) {
-    if (a.positional.size() != 3) return usage("text needs DB IDX KEY");
+    if (a.positional.size() != 3) return usage(kenpo::tr("text needs DB IDX KEY"));
     int64_t key = 0;
     if (!parseNumber(a.positional[2], key) || key < INT32_MIN || key > INT32_MAX)
-        return usage("KEY must be a signed 32-bit number, not \"" + a.positional[2] + "\"");
+        return usage(kenpo::format(kenpo::tr("KEY must be a signed 32-bit number, not \"%s\""), a.positional[2].c_str()));
     const std::string& db = a.positional[0];
     const std::string& idx = a.positional[1];
     for (const std::string& path : {db, idx}) {
@@ -346,7 +348,7 @@ int runText(const Args& a) {
 }
 
 int runCheck(const Args& a) {
-    if (a.positional.size() != 2 && a.positional.size() != 4) return usage("check needs DB IDX [MAI APD]");
+    if (a.positional.size() != 2 && a.positional.size() != 4) return usage(kenpo::tr("check needs DB IDX [MAI APD]"));
     const bool withEntries = a.positional.size() == 4;
     const CheckResult r = checkCourse(a.positional[0], a.positional[1], withEntries ? a.positional[2] : "",
                                       withEntries ? a.positional[3] : "");
@@ -359,7 +361,7 @@ int runCheck(const Args& a) {
 }
 
 int runNew(const Args& a) {
-    if (a.positional.size() != 1) return usage("new needs DIR");
+    if (a.positional.size() != 1) return usage(kenpo::tr("new needs DIR"));
     const std::string file = (std::filesystem::path(a.positional[0]) / "course.crs").string();
     std::string error;
     if (!writeSourceFile(file, newCourseSource(), a.force, error)) return fail(error);
@@ -395,7 +397,8 @@ const Command* findCommand(const std::string& name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) return usage("no command given");
+    kenpo::init_messages(argv[0]);
+    if (argc < 2) return usage(kenpo::tr("no command given"));
     const std::string command = argv[1];
     if (command == "--version") {
         std::printf("coursetool %s\n", KENPO_VERSION);
@@ -411,8 +414,9 @@ int main(int argc, char** argv) {
         std::vector<std::string> names;
         for (const Command& c : kCommands) names.push_back(c.name);
         const std::string near = nearestName(command, names);
-        return usage((command.rfind("-", 0) == 0 ? "unknown option " + command : "unknown command \"" + command + "\"") +
-                     (near.empty() ? "" : "; did you mean " + near + "?"));
+        return usage((command.rfind("-", 0) == 0 ? kenpo::format(kenpo::tr("unknown option %s"), command.c_str())
+                                                 : kenpo::format(kenpo::tr("unknown command \"%s\""), command.c_str())) +
+                     (near.empty() ? "" : kenpo::format(kenpo::tr("; did you mean %s?"), near.c_str())));
     }
     Args a;
     std::string error;

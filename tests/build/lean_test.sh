@@ -19,9 +19,9 @@ for e in "$src"/* "$src"/.[!.]*; do
     case ${e##*/} in build | build-* | snaps | .git | '.[!.]*') continue ;; esac
     cp -r "$e" "$t/src/"
 done
-sed -i -E "s/^project\(kenpo98 VERSION [0-9.]+ /project(kenpo98 VERSION $version /" "$t/src/CMakeLists.txt"
-if ! grep -q "^project(kenpo98 VERSION $version " "$t/src/CMakeLists.txt"; then
-    echo "FAIL: no 'project(kenpo98 VERSION ...' in CMakeLists.txt to set the version in"
+sed -i -E "1s/^kenpo \([0-9.]+\) /kenpo ($version) /" "$t/src/debian/changelog"
+if ! head -1 "$t/src/debian/changelog" | grep -q "^kenpo ($version) "; then
+    echo "FAIL: no 'kenpo (VERSION) ' at the head of debian/changelog to set the version in"
     exit 1
 fi
 
@@ -53,8 +53,10 @@ if ! cmake --build "$tree" -j4 >"$t/build.log" 2>&1; then
     grep -E 'error|Error' "$t/build.log" | head -30
     exit 1
 fi
-if ! grep -q "^set(CPACK_PACKAGE_VERSION \"$version\")" "$tree/CPackConfig.cmake"; then
-    echo "FAIL: the package's version is not $version: $(grep '^set(CPACK_PACKAGE_VERSION ' "$tree/CPackConfig.cmake")"
+# The Debian package's version, as dpkg-buildpackage reads it.
+pkgversion=$(dpkg-parsechangelog -l "$t/src/debian/changelog" -S Version 2>&1)
+if [ "$pkgversion" != "$version" ]; then
+    echo "FAIL: the package's version is not $version: $pkgversion"
     fail=1
 fi
 # The install of the lean tree, and the version in it.

@@ -1,29 +1,39 @@
 #!/usr/bin/env bash
-# The Debian package: CPack builds it from the install, lintian finds no error,
-# its dependencies are installed here, dpkg installs it into a scratch root where
-# the installed tree is checked and the course played, and removes it again,
-# leaving nothing behind.
-# Usage: package_test.sh BUILD_DIR
+# The Debian package that dpkg-buildpackage built (package_build.sh): lintian
+# --pedantic finds no error, no warning and no hardening tag; no path of the
+# build is left in the files; its fields; its dependencies are installed here;
+# dpkg installs it into a scratch root where the installed tree is checked and
+# the course played, and removes it again, leaving nothing behind.
+# Usage: package_test.sh BUILD_DIR PACKAGE_DIR
 set -u
-build=$1
+build=$1 pkgs=$2
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$here/common.sh"
 t=$(mktemp -d)
 trap 'chmod -R u+w "$t"; rm -rf "$t"' EXIT
 
-out=$(cpack -G DEB --config "$build/CPackConfig.cmake" -B "$t/out" 2>&1)
-status=$?
-check '[ $status = 0 ]' "cpack failed: $out"
-deb=$(ls "$t"/out/kenpo_*.deb 2>/dev/null | head -1)
+deb=$(ls "$pkgs"/kenpo_*.deb 2>/dev/null | head -1)
 if [ -z "$deb" ]; then
-    echo "FAIL: no package written: $out"
+    echo "FAIL: no package in $pkgs (package_build makes it)"
     exit 1
 fi
 
-# lintian: no error (warnings and notes are shown, not failed on).
-out=$(lintian --tag-display-limit 0 "$deb" 2>&1 | grep -v '^running with root privileges')
+# lintian, pedantic: every tag is shown; errors, warnings and hardening tags fail.
+out=$(lintian --pedantic --display-info --display-experimental --tag-display-limit 0 "$pkgs"/*.deb 2>&1 |
+      grep -v '^running with root privileges')
 [ -n "$out" ] && echo "$out"
-check '! printf "%s\n" "$out" | grep -q "^E: "' "lintian reports errors"
+check '! printf "%s\n" "$out" | grep -q "^[EW]: "' "lintian reports errors or warnings"
+check '! printf "%s\n" "$out" | grep -q "hardening"' "lintian reports a hardening tag"
+
+# The build's folder (dpkg-buildflags' -ffile-prefix-map) is in no file of the
+# packages, the debugging symbols' included.
+for p in "$pkgs"/*.deb; do
+    dpkg-deb -x "$p" "$t/contents"
+done
+src=$(cd "$pkgs" && ls -d */ | head -1)
+src=$pkgs/${src%/}
+found=$(grep -rlF -- "$src" "$t/contents" 2>/dev/null)
+check '[ -d "$src" ] && [ -z "$found" ]' "the build's path $src is in: $found"
 
 # Its fields, and every dependency installed here in a version it accepts.
 version=$(project_version "$build")
@@ -33,6 +43,7 @@ depends=$(dpkg-deb -f "$deb" Depends)
 check 'printf "%s" "$depends" | grep -q "fonts-ipafont-gothic"' "no dependency on the PDF's font: $depends"
 check 'printf "%s" "$depends" | grep -q "libsdl2"' "no dependency on SDL (shlibdeps): $depends"
 check '[ -n "$(dpkg-deb -f "$deb" Maintainer)" ] && [ "$(dpkg-deb -f "$deb" Section)" = education ]' "Maintainer or Section"
+check '[ "$(dpkg-deb -f "$deb" Suggests)" = "cups-client | cups-bsd" ]' "Suggests: $(dpkg-deb -f "$deb" Suggests)"
 IFS=',' read -ra deps <<<"$depends"
 for d in "${deps[@]}"; do
     name=$(echo "$d" | awk '{print $1}')

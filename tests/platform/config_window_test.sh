@@ -49,6 +49,23 @@ CASES
 window_size 'aspect = 4:3\nscale = huge\n' >/dev/null
 check 'grep -q "^k38eend2: $conf:2: bad value for scale" "$t/err"' "the bad line is not named: $(cat "$t/err")"
 
+# The bad line is also shown in a box in the window before the first screen, for
+# a learner without a terminal; a key takes it away and the courseware begins.
+printf 'scale = huge\n' >"$conf"
+snaps=$t/boxsnaps
+mkdir "$snaps"
+"$courseware" --snap-dir "$snaps" "$course/k38text.dat" "$t/k38text.idx" "$course/k38cntnt.mai" \
+    "$course/k38cntnt.apd" 2>"$t/err" & pid=$!
+wid=$(find_window 60 --onlyvisible --name '^qm417dem$')
+focus_window "$wid"
+box=$(await_snap "Problems in the configuration file")
+check 'grep -qF "│ $conf:1: bad value for scale" "$box"' "no box with the bad line in the window: $(head -8 "$box" 2>&1)"
+xdotool key Return
+first=$(await_snap "マウスを使用します")
+check 'grep -q "マウスを使用します" "$first" && ! grep -q "Problems in the configuration file" "$first"' \
+    "after a key the box is not gone for the first screen: $(head -8 "$first" 2>&1)"
+kill -TERM $pid 2>/dev/null
+wait $pid 2>/dev/null
 # help-keys = Insert: Insert opens help on the table of contents, End does not.
 printf 'help-keys = Insert\n' >"$conf"
 snaps=$t/snaps
