@@ -32,7 +32,7 @@ english() {
 
 # command | MSGID | ARGS of the message (separated by ';')
 rows=(
-    "$build/courseware/qm417dem --scale 99|bad value '%s' for --scale (1 ... 16)|99"
+    "$build/courseware/qm417dem --scale 99|bad value '%s' for --scale (1 ... 16 or fit)|99"
     "$build/courseware/qm417dem --scale 99|Try '%s --help'.|qm417dem"
     "$build/opening/k38open --bogus|unknown option '%s'|--bogus"
     "$build/opening/k38open -x|unknown option '%s' (options are spelt with two dashes)|-x"

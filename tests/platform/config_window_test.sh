@@ -56,7 +56,7 @@ snaps=$t/boxsnaps
 mkdir "$snaps"
 "$courseware" --snap-dir "$snaps" "$course/k38text.dat" "$t/k38text.idx" "$course/k38cntnt.mai" \
     "$course/k38cntnt.apd" 2>"$t/err" & pid=$!
-wid=$(find_window 60 --onlyvisible --name '^qm417dem$')
+wid=$(find_window 60 --onlyvisible --name '^憲法 — 問題演習$')
 focus_window "$wid"
 box=$(await_snap "Problems in the configuration file")
 check 'grep -qF "│ $conf:1: bad value for scale" "$box"' "no box with the bad line in the window: $(head -8 "$box" 2>&1)"
