@@ -26,6 +26,11 @@
 EM_JS(void, web_draw, (const uint8_t* rgba), {
     if (window.kenpoHost) kenpoHost.draw(HEAPU8.subarray(rgba, rgba + 640 * 400 * 4));
 });
+// The text plane as text (25 lines of UTF-8) and its reverse-video runs (what a
+// menu or a list shows selected), when either has changed.
+EM_JS(void, web_screen_text, (const char* text, const char* selected), {
+    if (window.kenpoHost && kenpoHost.text) kenpoHost.text(UTF8ToString(text), UTF8ToString(selected));
+});
 EM_JS(void, web_count_poll, (), { if (window.kenpoHost) kenpoHost.polled(); });
 EM_JS(void, web_bell, (), { if (window.kenpoHost) kenpoHost.bell(); });
 // A sleep of at most ms that input on the page ends at once (kenpoHost.wake):
@@ -60,12 +65,46 @@ struct Web {
     uint64_t lastPresent = 0;
     uint64_t lastYield = 0;
     uint64_t nextPoll = 0;
+    std::string text, selected;  // what the page was last told the screen says
     WaitChain waits;  // times the program's waits (waits.h)
     uint64_t lastActivity = 0;  // the last input, or the last poll that found the picture changed
     uint32_t lastChanges = 0;
 } web;
 
 uint64_t nowMs() { return uint64_t(emscripten_get_now() - web.start); }
+
+// The runs of reverse-video cells that hold more than blanks, row by row, each
+// trimmed, " / " between them.
+std::string selectedText() {
+    std::string out;
+    for (int row = 1; row <= TEXT_ROWS; ++row) {
+        const std::string bytes = text_row_sjis(row, 1);  // one byte a cell
+        for (int c = 0; c < TEXT_COLS;) {
+            if (!(vm.text[row - 1][c].attr & ATTR_REVERSE)) {
+                ++c;
+                continue;
+            }
+            const int from = c;
+            while (c < TEXT_COLS && (vm.text[row - 1][c].attr & ATTR_REVERSE)) ++c;
+            std::string run = sjis_to_utf8(bytes.substr(size_t(from), size_t(c - from)));
+            const size_t a = run.find_first_not_of(' '), b = run.find_last_not_of(' ');
+            if (a == std::string::npos) continue;
+            if (!out.empty()) out += " / ";
+            out += run.substr(a, b - a + 1);
+        }
+    }
+    return out;
+}
+
+// Tells the page what the screen says, when that has changed.
+void tellText() {
+    std::string text = text_dump();
+    std::string selected = selectedText();
+    if (text == web.text && selected == web.selected) return;
+    web.text = std::move(text);
+    web.selected = std::move(selected);
+    web_screen_text(web.text.c_str(), web.selected.c_str());
+}
 long nowSeconds() { return options.startTime + long(nowMs() / 1000); }
 
 // The picture onto the canvas when it has changed or its blinking cells have
@@ -83,6 +122,7 @@ void present(bool beforeSleep) {
         web.rgba[i] = 0xFF000000u | (p & 0xFF) << 16 | (p & 0xFF00) | (p >> 16 & 0xFF);
     }
     web_draw(reinterpret_cast<const uint8_t*>(web.rgba.data()));
+    if (web.shownChanges != vm.changes || !web.drawn) tellText();
     web.shownChanges = vm.changes;
     web.lastPresent = now;
     web.drawn = true;

@@ -1,13 +1,19 @@
 // The page in a real browser: the opening, cut short with SPACE; the courseware's
 // mouse question, the preface, the table of contents, the first question answered
 // with a typed digit after it was printed (the job shown as a page for the print
-// dialog), the follow-up menu and the quit; the ending, ended by a key.
-// Then the courseware alone on a touch screen (a tablet in Chromium's mobile
-// emulation), played with taps only: a tap delivers press and release together,
-// and must still answer the mouse question, leave the preface and, as a double
-// tap, open a row of the table of contents.
+// dialog), the follow-up menu and the quit; the ending, ended by a key. At each
+// screen the page's text of the screen (its live region) reads as the headless
+// host's text plane. Then the server is stopped, the page reloaded and the course
+// walked again from the files the page keeps.
+// Then the whole course on touch screens (a phone upright and on its side, a
+// tablet, in Chromium's mobile emulation), played with taps and the on-screen
+// keys alone: a tap delivers press and release together, and must still answer
+// the mouse question, leave the preface and, as a double tap, open a row of the
+// table of contents; the digits come from the soft keyboard, which opens only
+// when its key asks for it.
 // Each screen of the courseware is read from the canvas's backing store and
 // compared pixel for pixel with the headless host's snapshot of the same step.
+// No page asks anything of another server than its own.
 //
 // node walk.js --web DIR --modules NODE_MODULES --qm417dem PROGRAM --course DIR --out DIR
 'use strict';
@@ -36,12 +42,27 @@ const walk = [
 ];
 
 // The touch walk: taps at the centre of text cells (the headless step moves the
-// pointer there and taps); a double tap is two taps in a row.
+// pointer there and taps; a double tap is two taps in a row), keys of the
+// on-screen bar (by the page's key name) and text from the soft keyboard.
 const touchWalk = [
     { script: null, snap: 'touch-mouse' },
     { script: 'move 34 14\ntap', taps: [[34, 14]], snap: 'touch-preface' },  // "は　い"
     { script: 'move 5 10\ntap', taps: [[5, 10]], snap: 'touch-toc' },  // past the preface
     { script: 'move 45 6\ntap\ntap', taps: [[45, 6], [45, 6]], snap: 'touch-question' },  // a row opened
+    { script: 'key F6', bar: 'F6', snap: 'touch-paper' },
+    { script: 'key Return\nwait 100', bar: 'Enter', snap: null, printed: 1 },
+    { script: 'key Return\nwait 100', bar: 'Enter', snap: 'touch-printed' },
+    { script: 'type 2', soft: '2', snap: 'touch-answered' },
+    { script: 'key Esc', bar: 'Escape', snap: 'touch-menu' },
+    { script: 'type 5', soft: '5', snap: 'touch-quit' },
+    { script: 'key Return', bar: 'Enter', snap: null },
+];
+
+// The touch screens: a phone upright and on its side, a tablet.
+const devices = [
+    { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
+    { width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true, isLandscape: true },
+    { width: 820, height: 1180, deviceScaleFactor: 2, isMobile: true, hasTouch: true },
 ];
 
 function args() {
@@ -70,8 +91,12 @@ function headlessSnapshots(a, walk) {
             { cwd: path.join(work, 'learner'), encoding: 'utf8', env: { ...process.env, XDG_DOCUMENTS_DIR: work } });
         if (r.status !== 0 && r.status !== 3)  // 3: a walk that leaves the courseware running
             throw new Error(`the headless walk ended with status ${r.status}${r.error ? ` (${r.error.message})` : ''}: ${r.stderr}`);
-        const snaps = {};
-        for (const s of walk) if (s.snap) snaps[s.snap] = lib.readPng(fs.readFileSync(path.join(work, `${s.snap}.png`))).rgba;
+        const snaps = { text: {} };
+        for (const s of walk) {
+            if (!s.snap) continue;
+            snaps[s.snap] = lib.readPng(fs.readFileSync(path.join(work, `${s.snap}.png`))).rgba;
+            snaps.text[s.snap] = fs.readFileSync(path.join(work, `${s.snap}.txt`), 'utf8');
+        }
         return snaps;
     } finally {
         fs.rmSync(work, { recursive: true, force: true });
@@ -84,44 +109,146 @@ function files(dir, sub = '') {
         .flatMap((e) => (e.isDirectory() ? files(dir, path.join(sub, e.name)) : [path.join(sub, e.name)]));
 }
 
-// Waits until the canvas shows the headless snapshot; on a timeout writes both
-// pictures and their difference into out and fails.
-async function expectScreen(page, name, want, out, timeoutMs) {
+// Waits until the canvas shows the headless snapshot, and the page's text of the
+// screen reads as the headless text plane; on a timeout writes both pictures and
+// their difference into out and fails.
+async function expectScreen(page, name, want, out, timeoutMs, wantText) {
     const end = Date.now() + timeoutMs;
     for (;;) {
         const got = await lib.canvasPixels(page);
         const d = lib.differ(got, want);
-        if (d.count === 0) return;
+        if (d.count === 0) break;
         if (Date.now() > end) {
             const k = await lib.kenpo(page);
             throw new Error(`${lib.writeMismatch(out, name, got, want, d)} (window.kenpo: ${JSON.stringify(k)})`);
         }
         await lib.sleep(100);
     }
+    if (wantText === undefined) return;
+    // The text plane's 25 rows, trailing blanks dropped, a line each.
+    const lines = wantText.replace(/\n$/, '');
+    for (;;) {
+        const t = await page.evaluate(() => {
+            const e = document.getElementById('screenText');
+            return { text: e.textContent, live: e.getAttribute('aria-live') };
+        });
+        if (t.live !== 'polite' && t.live !== 'assertive') throw new Error(`${name}: the screen's text is no live region`);
+        if (t.text === lines) return;
+        if (Date.now() > end) {
+            throw new Error(`${name}: the page's text of the screen is\n${t.text}\nnot the headless text plane\n${lines}`);
+        }
+        await lib.sleep(100);
+    }
 }
 
-// The courseware alone in a tablet's page with a touch screen, played with taps.
-async function touchWalkOn(browser, server, snaps, out) {
-    const page = await browser.newPage();
-    page.errors = [];
-    page.on('pageerror', (e) => page.errors.push(String(e)));
-    await page.emulate({ userAgent: await browser.userAgent(),
-        viewport: { width: 820, height: 1180, deviceScaleFactor: 2, isMobile: true, hasTouch: true } });
-    await page.goto(`${server.url}index.html?program=qm417dem&start-time=${START_TIME}`, { waitUntil: 'load', timeout: 60000 });
-    await lib.waitKenpo(page, (k) => k.program === 'qm417dem' && k.frame > 0, 'the courseware\'s first frame', 60000);
-    for (const s of touchWalk) {
-        for (const [col, row] of s.taps || []) {
-            // The centre pixel of the cell, at a whole CSS pixel of the canvas.
-            const r = await page.evaluate(() => {
-                const b = document.getElementById('screen').getBoundingClientRect();
-                return { left: b.left, top: b.top, sx: b.width / 640, sy: b.height / 400 };
-            });
-            await page.touchscreen.tap(r.left + ((col - 1) * 8 + 4) * r.sx, r.top + ((row - 1) * 16 + 8) * r.sy);
+// The centre of an element of the page, for a tap.
+async function centre(page, selector) {
+    const r = await page.evaluate((sel) => {
+        const e = document.querySelector(sel);
+        if (!e) return null;
+        const b = e.getBoundingClientRect();
+        return { x: b.left + b.width / 2, y: b.top + b.height / 2, shown: b.width > 0 && b.height > 0 };
+    }, selector);
+    if (!r || !r.shown) throw new Error(`no ${selector} shown on the page`);
+    return r;
+}
+
+async function tapKey(page, name) {
+    const r = await centre(page, `#keys button[data-key="${name}"]`);
+    await page.touchscreen.tap(r.x, r.y);
+}
+
+// The whole course on a touch screen, played with taps and the on-screen keys.
+async function touchWalkOn(browser, server, a, out, device) {
+    const what = `${device.width} x ${device.height}`;
+    const page = await lib.openPage(browser, 0, 0, device);
+    await page.goto(`${server.url}index.html?start-time=${START_TIME}`, { waitUntil: 'load', timeout: 60000 });
+    await lib.waitKenpo(page, (k) => k.program === 'k38open' && k.frame > 0, `${what}: the opening's first frame`, 60000);
+    const faults = await lib.layoutFaults(page, what);
+    if (faults.length) throw new Error(faults.join('; '));
+    const arrangement = await page.evaluate(() => window.kenpo.layout.arrangement);
+    const want = device.width > device.height ? 'beside' : 'below';
+    if (arrangement !== want) throw new Error(`${what}: the keys are ${arrangement} the picture, not ${want} it`);
+    // Each tap at the whole CSS pixel nearest the centre of its cell; the headless
+    // walk taps the screen pixel under it (a picture smaller than the screen has
+    // pixels no tap can name).
+    const r = await page.evaluate(() => {
+        const b = document.getElementById('screen').getBoundingClientRect();
+        return { left: b.left, top: b.top, sx: b.width / 640, sy: b.height / 400 };
+    });
+    const steps = touchWalk.map((s) => {
+        if (!s.taps) return s;
+        const taps = s.taps.map(([col, row]) => {
+            const x = Math.round(r.left + ((col - 1) * 8 + 4.5) * r.sx), y = Math.round(r.top + ((row - 1) * 16 + 8.5) * r.sy);
+            return { x, y, px: [Math.floor((x - r.left) / r.sx), Math.floor((y - r.top) / r.sy)] };
+        });
+        return { ...s, taps, script: taps.map((t) => `movepx ${t.px[0]} ${t.px[1]}\ntap`).join('\n') };
+    });
+    const snaps = headlessSnapshots(a, steps);
+    await tapKey(page, ' ');
+    await lib.waitKenpo(page, (k) => k.program === 'qm417dem' && k.frame > 0, `${what}: the courseware after SPACE`, 60000);
+    for (const s of steps) {
+        for (const t of s.taps || []) await page.touchscreen.tap(t.x, t.y);
+        if (s.bar) await tapKey(page, s.bar);
+        if (s.soft) {
+            const before = await page.evaluate(() => ({ focused: document.activeElement.id, times: window.kenpo.typingFocused }));
+            if (before.focused === 'typing') throw new Error(`${what}: the soft keyboard was open before it was asked for`);
+            const r = await centre(page, '#softKeyboard');
+            await page.touchscreen.tap(r.x, r.y);
+            const open = await page.evaluate(() => document.activeElement.id);
+            if (open !== 'typing') throw new Error(`${what}: the key 文字 did not open the soft keyboard (focus on ${open})`);
+            await page.keyboard.type(s.soft);
+            await page.touchscreen.tap(r.x, r.y);
+            const closed = await page.evaluate(() => document.activeElement.id);
+            if (closed === 'typing') throw new Error(`${what}: the key 文字 did not close the soft keyboard`);
         }
-        await expectScreen(page, s.snap, snaps[s.snap], out, 30000);
+        if (s.printed) {
+            await lib.waitKenpo(page, (k) => k.printed === s.printed, `${what}: printed page ${s.printed}`, 30000);
+            await lib.waitIdle(page, `${what}: the box after printing`, 30000);
+        }
+        if (s.snap) await expectScreen(page, `${s.snap}-${device.width}`, snaps[s.snap], out, 30000, snaps.text[s.snap]);
     }
-    if (page.errors.length) throw new Error(`the touch page had errors: ${page.errors.join(' | ')}`);
+    const f0 = (await lib.waitKenpo(page, (k) => k.program === 'k38eend2', `${what}: the ending`, 60000)).frame;
+    await lib.waitKenpo(page, (k) => k.program === 'k38eend2' && k.frame > f0, `${what}: the ending's picture`, 60000);
+    await tapKey(page, 'Enter');
+    const k = await lib.waitKenpo(page, (k) => k.program === 'done', `${what}: the end after RETURN in the ending`, 60000);
+    if (JSON.stringify(k.statuses) !== '[0,0,0]') throw new Error(`${what}: the programs ended with ${JSON.stringify(k.statuses)}`);
+    const opened = await page.evaluate(() => window.kenpo.typingFocused);
+    const asked = touchWalk.filter((s) => s.soft).length;
+    if (opened !== asked) throw new Error(`${what}: the soft keyboard opened ${opened} times for ${asked} asks`);
+    const scrolled = await page.evaluate(() => [scrollX, scrollY, visualViewport ? visualViewport.scale : 1]);
+    if (scrolled[0] || scrolled[1] || scrolled[2] !== 1) throw new Error(`${what}: the page scrolled or zoomed: ${scrolled}`);
+    if (page.errors.length) throw new Error(`${what}: the touch page had errors: ${page.errors.join(' | ')}`);
+    const away = lib.elsewhere(page, server);
+    if (away.length) throw new Error(`${what}: the page asked other servers: ${away.join(', ')}`);
     await page.close();
+}
+
+// The keyboard walk through the course on page (loaded at the opening already).
+async function keyWalk(page, snaps, out, what) {
+    await page.keyboard.press('Space');
+    await lib.waitKenpo(page, (k) => k.program === 'qm417dem', `${what}: the courseware after SPACE in the opening`, 60000);
+    for (const s of walk) {
+        if (s.press) await page.keyboard.press(s.press);
+        if (s.type) await page.keyboard.type(s.type);
+        if (s.printed) {
+            await lib.waitKenpo(page, (k) => k.printed === s.printed, `${what}: printed page ${s.printed}`, 30000);
+            // The saved box drops a key that comes before it is up: the next key
+            // waits until the program waits on it.
+            await lib.waitIdle(page, `${what}: the box after printing`, 30000);
+        }
+        if (s.snap) await expectScreen(page, `${what}-${s.snap}`, snaps[s.snap], out, 30000, snaps.text[s.snap]);
+    }
+    // The frame count goes on from program to program: the ending runs once it
+    // has drawn a picture of its own.
+    const f0 = (await lib.waitKenpo(page, (k) => k.program === 'k38eend2', `${what}: the ending after the quit`, 60000)).frame;
+    await lib.waitKenpo(page, (k) => k.program === 'k38eend2' && k.frame > f0, `${what}: the ending's first picture`, 60000);
+    await page.keyboard.press('Enter');
+    const k = await lib.waitKenpo(page, (k) => k.program === 'done', `${what}: the end after a key in the ending`, 60000);
+    if (JSON.stringify(k.statuses) !== '[0,0,0]')
+        throw new Error(`${what}: the programs ended with statuses ${JSON.stringify(k.statuses)}, not [0,0,0]`);
+    if (page.errors.length) throw new Error(`${what}: the page had errors: ${page.errors.join(' | ')}`);
+    return k;
 }
 
 async function main() {
@@ -129,48 +256,66 @@ async function main() {
     const puppeteer = require(path.join(path.resolve(a.modules), 'puppeteer-core'));
     fs.rmSync(a.out, { recursive: true, force: true });
     const snaps = headlessSnapshots(a, walk);
-    const touchSnaps = headlessSnapshots(a, touchWalk);
     const server = await lib.serve(a.web);
     const { browser, close } = await lib.launch(puppeteer);
     try {
         const page = await lib.openPage(browser, 1400, 1000);
         await page.goto(`${server.url}index.html?start-time=${START_TIME}`, { waitUntil: 'load', timeout: 60000 });
         await lib.waitKenpo(page, (k) => k.program === 'k38open' && k.frame > 0, 'the opening\'s first frame', 60000);
-        // The keys a browser keeps for itself are named on the page, with what to press instead.
-        const text = await page.evaluate(() => document.body.innerText);
+        // The keys a browser keeps for itself are named on the page (in its help
+        // panel), with what to press instead.
+        const text = await page.evaluate(() => document.body.textContent);
         const unnamed = ['F11', 'Ctrl+W', 'Ctrl+T', 'Ctrl+N', 'Ctrl+F4'].filter((key) => !text.includes(key));
         if (unnamed.length) throw new Error(`the page does not name the keys the browser keeps: ${unnamed.join(', ')}`);
-        await page.keyboard.press('Space');
-        await lib.waitKenpo(page, (k) => k.program === 'qm417dem', 'the courseware after SPACE in the opening', 60000);
-        for (const s of walk) {
-            if (s.press) await page.keyboard.press(s.press);
-            if (s.type) await page.keyboard.type(s.type);
-            if (s.printed) {
-                await lib.waitKenpo(page, (k) => k.printed === s.printed, `printed page ${s.printed}`, 30000);
-                // The saved box drops a key that comes before it is up: the next key
-                // waits until the program waits on it.
-                await lib.waitIdle(page, 'the box after printing', 30000);
-            }
-            if (s.snap) await expectScreen(page, s.snap, snaps[s.snap], a.out, 30000);
-        }
-        // The frame count goes on from program to program: the ending runs once it
-        // has drawn a picture of its own.
-        const f0 = (await lib.waitKenpo(page, (k) => k.program === 'k38eend2', 'the ending after the quit', 60000)).frame;
-        await lib.waitKenpo(page, (k) => k.program === 'k38eend2' && k.frame > f0, 'the ending\'s first picture', 60000);
-        await page.keyboard.press('Enter');
-        const k = await lib.waitKenpo(page, (k) => k.program === 'done', 'the end after a key in the ending', 60000);
-        if (JSON.stringify(k.statuses) !== '[0,0,0]')
-            throw new Error(`the programs ended with statuses ${JSON.stringify(k.statuses)}, not [0,0,0]`);
-        if (page.errors.length) throw new Error(`the page had errors: ${page.errors.join(' | ')}`);
+        const title = await page.title();
+        if (title !== '憲法 — オープニング') throw new Error(`the opening's page is called "${title}"`);
+        const k = await keyWalk(page, snaps, a.out, 'online');
         // The folder is what a web server is to serve: the page's files, every one
-        // of them loaded on the way through the course (the probe's aside).
-        const unused = files(a.web).filter((f) => !server.served.has(f) && !/^probe\./.test(f));
+        // of them loaded on the way through the course (the precompressed copies
+        // are the same files for servers that send them).
+        const unused = files(a.web).filter((f) => !server.served.has(f) && !/\.(gz|br)$/.test(f));
         if (unused.length) throw new Error(`the folder ${a.web} holds ${unused.length} files that the page never loads: ` +
             `${unused.slice(0, 8).join(', ')}${unused.length > 8 ? ', …' : ''}`);
+        const probe = files(a.web).filter((f) => /^probe\./.test(f));
+        if (probe.length) throw new Error(`the test probe's files are in the page's folder: ${probe.join(', ')}`);
         console.log(`web walk: ${walk.filter((s) => s.snap).map((s) => s.snap).join(', ')} as the headless host ` +
-            `drew them; statuses ${JSON.stringify(k.statuses)}`);
-        await touchWalkOn(browser, server, touchSnaps, a.out);
-        console.log(`web touch walk: ${touchWalk.map((s) => s.snap).join(', ')} as the headless host drew them`);
+            `drew them and its text plane says them; statuses ${JSON.stringify(k.statuses)}`);
+
+        // Offline: the worker has kept the files; with the server gone a reload
+        // plays the course again.
+        await lib.waitKenpo(page, (k) => k.offline === 'ready', 'the page\'s worker to keep its files', 60000);
+        await page.evaluate(() => navigator.serviceWorker.ready);
+        const kept = await page.evaluate(async () => {
+            const names = await caches.keys();
+            const list = [];
+            for (const n of names) for (const r of await (await caches.open(n)).keys()) list.push(n + ' ' + new URL(r.url).pathname);
+            return list;
+        });
+        const notKept = files(a.web).filter((f) => !/\.(gz|br)$/.test(f) && f !== 'sw.js' &&
+            !kept.some((l) => l.endsWith('/' + f)));
+        if (notKept.length) throw new Error(`the worker keeps ${kept.length} files, not ${notKept.join(', ')}`);
+        server.close();
+        const before = server.requests.length;
+        await page.reload({ waitUntil: 'load', timeout: 60000 });
+        await lib.waitKenpo(page, (k) => k.program === 'k38open' && k.frame > 0, 'the opening with the server stopped', 60000);
+        const offline = await keyWalk(page, snaps, a.out, 'offline');
+        if (server.requests.length !== before) throw new Error('the stopped server was asked for files');
+        console.log(`web offline: with the server stopped the reloaded page played the course; statuses ` +
+            `${JSON.stringify(offline.statuses)}`);
+        const away = lib.elsewhere(page, server);
+        if (away.length) throw new Error(`the page asked other servers: ${away.join(', ')}`);
+        await page.close();
+
+        const touchServer = await lib.serve(a.web);
+        try {
+            for (const device of devices) {
+                await touchWalkOn(browser, touchServer, a, a.out, device);
+                console.log(`web touch walk at ${device.width} x ${device.height}: ` +
+                    `${touchWalk.filter((s) => s.snap).map((s) => s.snap).join(', ')} as the headless host drew them`);
+            }
+        } finally {
+            touchServer.close();
+        }
     } finally {
         await close();
         server.close();
