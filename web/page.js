@@ -91,7 +91,8 @@
     const top = atDevicePixel(Math.max(0, (roomH - size.h) / 2));
     canvas.style.left = left + 'px';
     canvas.style.top = top + 'px';
-    canvas.classList.toggle('smooth', !size.whole && !smoothCanvas(size));
+    const smoothShown = smoothCanvas(size);
+    canvas.classList.toggle('smooth', !size.whole && !smoothShown);
     if (smooth) {
       smooth.style.left = left + 'px';
       smooth.style.top = top + 'px';
@@ -258,7 +259,10 @@
       if (!registered) setTimeout(keepOffline, 0);
     },
     text(text, selected) { showText(text, selected); },
-    polled() { kenpo.polls++; },
+    polled() {
+      kenpo.polls++;
+      if (dragSteps.length) setTimeout(nextDragStep, 0);  // once the program yields
+    },
     wake: null,  // ends the program's idle wait (set by the program while it waits)
     bell() {
       try {
@@ -476,8 +480,22 @@
 
   // A touch: a tap is a click (press and release together), a touch that moves
   // drags with the left button from where it began, one held still is a right
-  // click.
+  // click. A drag's press, moves and release reach the program a poll apart, so
+  // that it sees the button held where the touch began and let go where it ended
+  // (the finger's moves come faster than a busy program may poll).
   let touch = null;
+  const dragSteps = [];
+  let dragPolls = -1;
+  function dragStep(step, isMove) {
+    if (isMove && dragSteps.length && dragSteps[dragSteps.length - 1].isMove) dragSteps.pop();
+    dragSteps.push({ step, isMove });
+    nextDragStep();
+  }
+  function nextDragStep() {
+    if (!dragSteps.length || kenpo.polls <= dragPolls || !running()) return;
+    dragSteps.shift().step();
+    dragPolls = kenpo.polls;
+  }
   function touchStart(e) {
     if (touch) return;  // a second finger does nothing
     touch = { id: e.pointerId, x: e.clientX, y: e.clientY, at: pixel(e), state: 'pending', timer: 0 };
@@ -495,10 +513,13 @@
     if (touch.state === 'pending' && Math.hypot(e.clientX - touch.x, e.clientY - touch.y) > TOUCH_SLOP) {
       clearTimeout(touch.timer);
       touch.state = 'drag';
-      mouseMove(touch.at);
-      mouseButton(0, true, touch.at);
+      const at = touch.at;
+      dragStep(() => { mouseMove(at); mouseButton(0, true, at); }, false);
     }
-    if (touch.state === 'drag') mouseMove(pixel(e));
+    if (touch.state === 'drag') {
+      const at = pixel(e);
+      dragStep(() => mouseMove(at), true);
+    }
   }
   function touchEnd(e, cancelled) {
     if (!touch || e.pointerId !== touch.id) return;
@@ -509,7 +530,8 @@
       mouseButton(0, false, touch.at);
     } else if (touch.state === 'drag') {
       const at = cancelled ? touch.at : pixel(e);
-      mouseButton(0, false, at);
+      dragStep(() => mouseMove(at), true);
+      dragStep(() => mouseButton(0, false, at), false);
     }
     touch = null;
   }

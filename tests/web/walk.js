@@ -53,6 +53,11 @@ const touchWalk = [
     { script: 'key Return\nwait 100', bar: 'Enter', snap: null, printed: 1 },
     { script: 'key Return\nwait 100', bar: 'Enter', snap: 'touch-printed' },
     { script: 'type 2', soft: '2', snap: 'touch-answered' },
+    // The answer window dragged by its top row, a long press in it (the right
+    // button: help), help left with ESC.
+    { drag: [[10, 20], [24, 12]], snap: 'touch-dragged' },
+    { hold: [30, 14], snap: 'touch-help' },
+    { script: 'key Esc', bar: 'Escape', snap: 'touch-help-left' },
     { script: 'key Esc', bar: 'Escape', snap: 'touch-menu' },
     { script: 'type 5', soft: '5', snap: 'touch-quit' },
     { script: 'key Return', bar: 'Enter', snap: null },
@@ -176,19 +181,45 @@ async function touchWalkOn(browser, server, a, out, device) {
         const b = document.getElementById('screen').getBoundingClientRect();
         return { left: b.left, top: b.top, sx: b.width / 640, sy: b.height / 400 };
     });
+    const place = ([col, row]) => {
+        const x = Math.round(r.left + ((col - 1) * 8 + 4.5) * r.sx), y = Math.round(r.top + ((row - 1) * 16 + 8.5) * r.sy);
+        return { x, y, px: [Math.floor((x - r.left) / r.sx), Math.floor((y - r.top) / r.sy)] };
+    };
     const steps = touchWalk.map((s) => {
-        if (!s.taps) return s;
-        const taps = s.taps.map(([col, row]) => {
-            const x = Math.round(r.left + ((col - 1) * 8 + 4.5) * r.sx), y = Math.round(r.top + ((row - 1) * 16 + 8.5) * r.sy);
-            return { x, y, px: [Math.floor((x - r.left) / r.sx), Math.floor((y - r.top) / r.sy)] };
-        });
-        return { ...s, taps, script: taps.map((t) => `movepx ${t.px[0]} ${t.px[1]}\ntap`).join('\n') };
+        if (s.taps) {
+            const taps = s.taps.map(place);
+            return { ...s, taps, script: taps.map((t) => `movepx ${t.px[0]} ${t.px[1]}\ntap`).join('\n') };
+        }
+        if (s.drag) {
+            const [from, to] = s.drag.map(place);
+            return { ...s, from, to, script: `movepx ${from.px[0]} ${from.px[1]}\npress left\n` +
+                `movepx ${to.px[0]} ${to.px[1]}\nrelease left` };
+        }
+        if (s.hold) {
+            const at = place(s.hold);
+            return { ...s, at, script: `movepx ${at.px[0]} ${at.px[1]}\nclick right` };
+        }
+        return s;
     });
     const snaps = headlessSnapshots(a, steps);
     await tapKey(page, ' ');
     await lib.waitKenpo(page, (k) => k.program === 'qm417dem' && k.frame > 0, `${what}: the courseware after SPACE`, 60000);
     for (const s of steps) {
         for (const t of s.taps || []) await page.touchscreen.tap(t.x, t.y);
+        if (s.from) {
+            // A finger moved in steps, as a touch screen reports it.
+            await page.touchscreen.touchStart(s.from.x, s.from.y);
+            for (let i = 1; i <= 8; i++) {
+                await page.touchscreen.touchMove(s.from.x + (s.to.x - s.from.x) * i / 8, s.from.y + (s.to.y - s.from.y) * i / 8);
+                await lib.sleep(20);
+            }
+            await page.touchscreen.touchEnd();
+        }
+        if (s.at) {
+            await page.touchscreen.touchStart(s.at.x, s.at.y);
+            await lib.sleep(800);  // held still past the long press
+            await page.touchscreen.touchEnd();
+        }
         if (s.bar) await tapKey(page, s.bar);
         if (s.soft) {
             const before = await page.evaluate(() => ({ focused: document.activeElement.id, times: window.kenpo.typingFocused }));
