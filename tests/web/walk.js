@@ -255,6 +255,31 @@ async function touchWalkOn(browser, server, a, out, device) {
     await page.close();
 }
 
+// The switch to whole multiples only, in a page where the picture is between
+// two: it changes the picture at once, and a reload keeps it.
+async function wholeSwitch(browser, server) {
+    const page = await lib.openPage(browser, 1366, 657);
+    await page.goto(`${server.url}index.html?program=k38open&start-time=${START_TIME}`, { waitUntil: 'load', timeout: 60000 });
+    await lib.waitKenpo(page, (k) => k.frame > 0, 'the opening in 1366 x 657', 60000);
+    const shown = () => page.evaluate(() => window.kenpo.layout);
+    const faults = [];
+    const want = async (whole, what) => {
+        const l = await shown();
+        if (l.whole !== whole) faults.push(`${what}: the picture is ${l.whole ? '' : 'not '}a whole multiple (${JSON.stringify(l)})`);
+        faults.push(...await lib.layoutFaults(page, `1366 x 657, ${what}`));
+    };
+    await want(false, 'at first');
+    await page.click('#whole');
+    await want(true, 'whole multiples asked for');
+    await page.reload({ waitUntil: 'load', timeout: 60000 });
+    await lib.waitKenpo(page, (k) => k.frame > 0, 'the opening reloaded', 60000);
+    await want(true, 'reloaded');
+    await page.click('#whole');
+    await want(false, 'whole multiples no longer asked for');
+    await page.close();
+    if (faults.length) throw new Error(faults.join('; '));
+}
+
 // The keyboard walk through the course on page (loaded at the opening already).
 async function keyWalk(page, snaps, out, what) {
     await page.keyboard.press('Space');
@@ -290,6 +315,7 @@ async function main() {
     const server = await lib.serve(a.web);
     const { browser, close } = await lib.launch(puppeteer);
     try {
+        await wholeSwitch(browser, server);
         const page = await lib.openPage(browser, 1400, 1000);
         await page.goto(`${server.url}index.html?start-time=${START_TIME}`, { waitUntil: 'load', timeout: 60000 });
         await lib.waitKenpo(page, (k) => k.program === 'k38open' && k.frame > 0, 'the opening\'s first frame', 60000);
