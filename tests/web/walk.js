@@ -146,6 +146,15 @@ async function expectScreen(page, name, want, out, timeoutMs, wantText) {
     }
 }
 
+// The box after a job was printed says that the print dialog opened on it, and
+// names the job (a course question's: 問題-NN); not that a file was saved.
+async function printedBox(page, what) {
+    const said = await page.evaluate(() => document.getElementById('screenText').textContent);
+    const lines = said.split('\n'), at = lines.findIndex((l) => l.includes('印刷の画面を開きました'));
+    if (at < 0 || !/問題-[0-9]{2}/.test(lines[at + 1] || '') || said.includes('印刷内容を保存しました'))
+        throw new Error(`${what}: the box after printing says\n${said}`);
+}
+
 // The centre of an element of the page, for a tap.
 async function centre(page, selector) {
     const r = await page.evaluate((sel) => {
@@ -236,6 +245,7 @@ async function touchWalkOn(browser, server, a, out, device) {
         if (s.printed) {
             await lib.waitKenpo(page, (k) => k.printed === s.printed, `${what}: printed page ${s.printed}`, 30000);
             await lib.waitIdle(page, `${what}: the box after printing`, 30000);
+            await printedBox(page, what);
         }
         if (s.snap) await expectScreen(page, `${s.snap}-${device.width}`, snaps[s.snap], out, 30000, snaps.text[s.snap]);
     }
@@ -292,6 +302,7 @@ async function keyWalk(page, snaps, out, what) {
             // The saved box drops a key that comes before it is up: the next key
             // waits until the program waits on it.
             await lib.waitIdle(page, `${what}: the box after printing`, 30000);
+            await printedBox(page, what);
         }
         if (s.snap) await expectScreen(page, `${what}-${s.snap}`, snaps[s.snap], out, 30000, snaps.text[s.snap]);
     }
