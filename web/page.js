@@ -49,7 +49,7 @@
 
   // What the browser tests read.
   const kenpo = window.kenpo = { program: programs[0], frame: 0, statuses: [], polls: 0, printed: 0, text: '',
-    layout: null, examination: false, offline: 'none' };
+    layout: null, examination: false, offline: 'none', state: 'unasked', history: null };
 
   let module = null;  // the running program's module, once it runs
   let audio = null;
@@ -240,6 +240,12 @@
     kenpo.text = text;
     kenpo.examination = module !== null && kenpo.program === 'qm417dem' && CLOCK.test(lines[0] || '');
   }
+
+  // What is kept goes to storage when the page is left or hidden.
+  addEventListener('pagehide', () => { if (module && module.FS) keepState(module, false); });
+  document.addEventListener('visibilitychange', () => {
+    if (document.visibilityState === 'hidden' && module && module.FS) keepState(module, false);
+  });
 
   // Leaving or reloading the page while an examination runs asks first.
   addEventListener('beforeunload', (e) => {
@@ -602,6 +608,143 @@
     }, () => { kenpo.offline = 'refused'; });
   }
 
+  // ------------------------------------------------------------ the learner's state
+  // The courseware keeps the learner's settings and record (settings.tsv,
+  // history.tsv) in a folder of its memory file system that the browser's
+  // storage (IndexedDB) keeps: read before the program starts, written back
+  // whenever one of the files has changed and when the program ends. Where the
+  // browser gives no storage the page says so once and the course plays without.
+  const STATE_DIR = '@KENPO_WEB_STATE_DIR@';  // empty: the programs of this build keep no state
+  const STATE_FILES = ['settings.tsv', 'history.tsv'];
+  let storage = null;  // a promise: whether the browser keeps the folder
+  function storageKept() {
+    if (!storage) {
+      storage = new Promise(resolve => {
+        if (!STATE_DIR || !window.indexedDB) return resolve(false);
+        let request;
+        try { request = indexedDB.open(STATE_DIR, 21); } catch (e) { return resolve(false); }
+        request.onupgradeneeded = () => {
+          // The store as the file system makes it.
+          const db = request.result;
+          if (!db.objectStoreNames.contains('FILE_DATA')) db.createObjectStore('FILE_DATA').createIndex('timestamp', 'timestamp');
+        };
+        request.onsuccess = () => { request.result.close(); resolve(true); };
+        request.onerror = () => resolve(false);
+        request.onblocked = () => resolve(false);
+      });
+      storage.then(kept => {
+        kenpo.state = kept ? 'kept' : STATE_DIR ? 'none' : 'unbuilt';
+        if (!kept && STATE_DIR) noStorage();
+      });
+    }
+    return storage;
+  }
+  let toldNoStorage = false;
+  function noStorage() {
+    if (toldNoStorage) return;
+    toldNoStorage = true;
+    const note = document.createElement('p');
+    note.id = 'noStorage';
+    note.textContent = 'このブラウザーは記録を保存できません。設定と成績はページを閉じると消えます。' +
+      ' (This browser keeps no storage for the page: the settings and the record are gone with it.)';
+    $('history').before(note);
+  }
+
+  // The module's file system, mounted and filled from storage before main runs.
+  function mountState(m) {
+    const FS = m.FS;
+    try { FS.mkdir(STATE_DIR); } catch (e) { /* there */ }
+    FS.mount(FS.filesystems.IDBFS, {}, STATE_DIR);
+    m.addRunDependency('kenpo-state');
+    FS.syncfs(true, err => {
+      if (err) noStorage();
+      stateSeen = stateStamp(m);
+      showHistory(m);
+      m.removeRunDependency('kenpo-state');
+    });
+  }
+  let stateSeen = '';
+  function stateStamp(m) {
+    return STATE_FILES.map(f => {
+      try { const st = m.FS.stat(STATE_DIR + '/' + f); return f + ':' + st.size + ':' + (+st.mtime); } catch (e) { return f + ':-'; }
+    }).join(' ');
+  }
+  let syncing = false;
+  function keepState(m, force) {
+    if (!m || !m.FS || syncing) return;
+    const stamp = stateStamp(m);
+    if (!force && stamp === stateSeen) return;
+    stateSeen = stamp;
+    syncing = true;
+    m.FS.syncfs(false, err => {
+      syncing = false;
+      kenpo.stateSyncs = (kenpo.stateSyncs || 0) + 1;
+      if (err) noStorage();
+    });
+    showHistory(m);
+  }
+
+  // history.tsv's fields: tab-separated, \t \n \\ for a tab, a line feed, a backslash.
+  function fields(line) {
+    return line.split('\t').map(f => f.replace(/\\(.)/g, (all, c) => (c === 't' ? '\t' : c === 'n' ? '\n' : c)));
+  }
+  function cell(row, text) {
+    const td = document.createElement(row.parentNode && row.parentNode.tagName === 'THEAD' ? 'th' : 'td');
+    td.textContent = text;
+    row.appendChild(td);
+  }
+  function table(caption, heads, rows) {
+    const t = document.createElement('table');
+    const c = document.createElement('caption');
+    c.textContent = caption;
+    t.appendChild(c);
+    const head = t.createTHead().insertRow();
+    for (const h of heads) { const th = document.createElement('th'); th.textContent = h; head.appendChild(th); }
+    const body = t.createTBody();
+    for (const r of rows) { const tr = body.insertRow(); for (const v of r) cell(tr, String(v)); }
+    return t;
+  }
+  // The examinations (newest last) and the headings by the share of right first
+  // answers (weakest first), of this course.
+  function showHistory(m) {
+    let text = '';
+    try { text = m.FS.readFile(STATE_DIR + '/history.tsv', { encoding: 'utf8' }); } catch (e) { return; }
+    const lines = text.split('\n').map(l => l.replace(/\r$/, '')).filter(l => l !== '');
+    if (lines[0] !== '# kenpo history 1') return;
+    const course = COURSE[0];
+    const exams = [], first = new Map();
+    for (const line of lines.slice(1)) {
+      const f = fields(line);
+      if (f[0] === 'exam' && f.length >= 7 && f[2] === course) {
+        const sec = Number(f[5]);
+        exams.push([f[1].replace('T', ' ').replace(/:\d\d([+-]\d\d:\d\d)?$/, ''), f[3], f[4],
+          Math.floor(sec / 60) + '分' + String(sec % 60).padStart(2, '0') + '秒', f[6] || '—']);
+      } else if (f[0] === 'answer' && f.length >= 7 && f[2] === course && !first.has(f[3])) {
+        first.set(f[3], { heading: f[4], right: f[6] === '1' });
+      }
+    }
+    const headings = new Map();
+    for (const { heading, right } of first.values()) {
+      const h = headings.get(heading) || { right: 0, all: 0 };
+      h.all++;
+      if (right) h.right++;
+      headings.set(heading, h);
+    }
+    const shares = [...headings].map(([h, v]) => [h || '—', v.right + ' / ' + v.all, Math.round(100 * v.right / v.all) + ' %', v.right / v.all])
+      .sort((a, b) => a[3] - b[3]).map(r => r.slice(0, 3));
+    const box = $('history');
+    box.textContent = '';
+    const title = document.createElement('h2');
+    title.textContent = '学習の記録 (the record of progress)';
+    box.appendChild(title);
+    box.appendChild(table('模擬試験 (examinations)', ['日時 (when)', '得点 (score)', '問題数 (questions)', '時間 (time)',
+      '間違えた問題 (wrong)'], exams));
+    box.appendChild(table('見出しごとの最初の答えの正答率 (right first answers by heading)', ['見出し (heading)',
+      '正解 (right)', '割合 (share)'], shares));
+    box.hidden = false;
+    kenpo.history = { exams: exams.length, answered: first.size };
+  }
+
   // ------------------------------------------------------------ the programs
   function loadScript(src) {
     return new Promise((resolve, reject) => {
@@ -641,15 +784,27 @@
     kenpo.program = name;
     document.title = CAPTIONS[name] || '憲法';
     say(CAPTIONS[name] + ' — 読み込み中… (loading)');
+    const keeping = name === 'qm417dem' && STATE_DIR ? storageKept() : Promise.resolve(false);
+    keeping.then(kept => start(index, name, kept));
+  }
+
+  function start(index, name, kept) {
     const args = ['--start-time', startTime || String(Math.floor(Date.now() / 1000))];
+    if (kept) args.push('--state-dir', STATE_DIR);
     if (name === 'qm417dem') args.push(...COURSE);
+    let watch = 0;
     const config = {
       arguments: args,
       print: text => console.log(name + ': ' + text),
       printErr: text => console.warn(name + ': ' + text),
-      onExit: status => ended(index, status),
+      onExit: status => {
+        if (kept) { clearInterval(watch); keepState(config, true); }
+        ended(index, status);
+      },
       onAbort: what => { kenpo.statuses.push(134); finish(CAPTIONS[name] + ': 異常終了 (failed): ' + what); },
+      preRun: kept ? [() => mountState(config)] : [],
     };
+    if (kept) watch = setInterval(() => keepState(config, false), 1000);
     module = config;  // the factory makes this object the module
     loadScript(name + '.js')
       .then(() => window['kenpo_' + name](config))
