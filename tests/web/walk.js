@@ -290,6 +290,50 @@ async function wholeSwitch(browser, server) {
     if (faults.length) throw new Error(faults.join('; '));
 }
 
+// Leaving the page asks first during an examination, and not before it: the
+// courseware's table of contents, then its mock examination (the row of the
+// table that holds "予想問題", opened with a double click), with its clock.
+async function leavingAsks(browser, server) {
+    const page = await lib.openPage(browser, 1400, 1000);
+    const asked = [];
+    page.on('dialog', (d) => { asked.push(d.type()); d.accept().catch(() => {}); });
+    await page.goto(`${server.url}index.html?program=qm417dem&start-time=${START_TIME}`, { waitUntil: 'load', timeout: 60000 });
+    await lib.waitKenpo(page, (k) => k.program === 'qm417dem' && k.frame > 0, 'the courseware', 60000);
+    for (const key of ['Enter', 'Enter']) {
+        await lib.waitIdle(page, 'the courseware', 30000);
+        await page.keyboard.press(key);
+    }
+    await lib.waitIdle(page, 'the table of contents', 30000);
+    const where = await page.evaluate(() => {
+        const rows = window.kenpo.text.split('\n');
+        for (let r = 0; r < rows.length; r++) {
+            const i = rows[r].indexOf('予想問題');
+            if (i >= 0) {
+                // Columns: a character outside ASCII takes two.
+                let col = 0;
+                for (const ch of rows[r].slice(0, i)) col += ch.charCodeAt(0) < 0x80 ? 1 : 2;
+                const b = document.getElementById('screen').getBoundingClientRect();
+                return { x: b.left + (col * 8 + 4) * b.width / 640, y: b.top + (r * 16 + 8) * b.height / 400 };
+            }
+        }
+        return null;
+    });
+    if (!where) throw new Error('no row of the table of contents holds 予想問題');
+    const before = await page.evaluate(() => window.kenpo.examination);
+    if (before) throw new Error('the table of contents counts as an examination');
+    await page.mouse.click(where.x, where.y, { clickCount: 1 });
+    await page.mouse.click(where.x, where.y, { clickCount: 2 });
+    await lib.waitIdle(page, 'the examination\'s start', 30000);
+    await page.keyboard.press('Enter');
+    await lib.waitKenpo(page, (k) => k.examination, 'the examination with its clock', 30000);
+    await page.reload({ waitUntil: 'load', timeout: 60000 });
+    if (asked.join() !== 'beforeunload') throw new Error(`a reload during the examination asked ${JSON.stringify(asked)}`);
+    await lib.waitKenpo(page, (k) => k.program === 'qm417dem' && k.frame > 0, 'the courseware reloaded', 60000);
+    await page.reload({ waitUntil: 'load', timeout: 60000 });
+    if (asked.length !== 1) throw new Error(`a reload outside an examination asked ${JSON.stringify(asked)}`);
+    await page.close();
+}
+
 // The keyboard walk through the course on page (loaded at the opening already).
 async function keyWalk(page, snaps, out, what) {
     await page.keyboard.press('Space');
@@ -327,6 +371,7 @@ async function main() {
     const { browser, close } = await lib.launch(puppeteer);
     try {
         await wholeSwitch(browser, server);
+        await leavingAsks(browser, server);
         const page = await lib.openPage(browser, 1400, 1000);
         await page.goto(`${server.url}index.html?start-time=${START_TIME}`, { waitUntil: 'load', timeout: 60000 });
         await lib.waitKenpo(page, (k) => k.program === 'k38open' && k.frame > 0, 'the opening\'s first frame', 60000);
