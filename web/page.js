@@ -616,6 +616,7 @@
   // browser gives no storage the page says so once and the course plays without.
   const STATE_DIR = '@KENPO_WEB_STATE_DIR@';  // empty: the programs of this build keep no state
   const STATE_FILES = ['settings.tsv', 'history.tsv'];
+  if (!STATE_DIR) kenpo.state = 'unbuilt';
   let storage = null;  // a promise: whether the browser keeps the folder
   function storageKept() {
     if (!storage) {

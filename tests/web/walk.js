@@ -334,10 +334,58 @@ async function leavingAsks(browser, server) {
     await page.close();
 }
 
+// The learner's record as the page shows it, once the courseware has started:
+// at least `answered` questions answered, kept in the browser's storage across
+// reloads. A build whose programs keep no state shows none and says nothing.
+async function keptRecord(page, what, answered) {
+    await page.waitForFunction(() => window.kenpo.state !== 'unasked', { polling: 50, timeout: 30000 });
+    const state = await page.evaluate(() => window.kenpo.state);
+    if (state === 'unbuilt') return false;
+    if (state !== 'kept') throw new Error(`${what}: the learner's state is "${state}" in a browser with storage`);
+    if (!answered) return true;
+    const end = Date.now() + 30000;
+    for (;;) {
+        const h = await page.evaluate(() => ({ history: window.kenpo.history, shown: !document.getElementById('history').hidden,
+            text: document.getElementById('history').textContent }));
+        if (h.history && h.history.answered >= answered && h.shown && h.text.includes('学習の記録')) return true;
+        if (Date.now() > end) throw new Error(`${what}: the record shows ${JSON.stringify(h)}, not ${answered} answered`);
+        await lib.sleep(100);
+    }
+}
+
+// A browser that gives the page no storage: the page says so once, and the
+// courseware plays without a state (a question answered, and its end).
+async function withoutStorage(browser, server) {
+    const page = await lib.openPage(browser, 1400, 1000);
+    await page.evaluateOnNewDocument(() => { Object.defineProperty(window, 'indexedDB', { value: undefined }); });
+    await page.goto(`${server.url}index.html?program=qm417dem&start-time=${START_TIME}`, { waitUntil: 'load', timeout: 60000 });
+    await lib.waitKenpo(page, (k) => k.program === 'qm417dem' && k.frame > 0, 'the courseware without storage', 60000);
+    const state = await page.evaluate(() => window.kenpo.state);
+    if (state === 'unbuilt') {
+        await page.close();
+        return false;
+    }
+    if (state !== 'none') throw new Error(`without storage the learner's state is "${state}"`);
+    // The walk's keys: the first question answered, the menu, the quit.
+    for (const [key, typed] of [['Enter'], ['Enter'], ['Enter'], ['2', true], ['Escape'], ['5', true], ['Enter']]) {
+        await lib.waitIdle(page, 'the courseware without storage', 30000);
+        if (typed) await page.keyboard.type(key);
+        else await page.keyboard.press(key);
+    }
+    const k = await lib.waitKenpo(page, (k) => k.program === 'done', 'the courseware\'s end without storage', 60000);
+    const notes = await page.evaluate(() => [...document.querySelectorAll('#noStorage')].map((e) => e.textContent));
+    if (notes.length !== 1 || !notes[0].includes('記録を保存できません'))
+        throw new Error(`without storage the page said ${JSON.stringify(notes)}`);
+    if (JSON.stringify(k.statuses) !== '[0]') throw new Error(`without storage the courseware ended with ${k.statuses}`);
+    await page.close();
+    return true;
+}
+
 // The keyboard walk through the course on page (loaded at the opening already).
-async function keyWalk(page, snaps, out, what) {
+async function keyWalk(page, snaps, out, what, kept = 0) {
     await page.keyboard.press('Space');
     await lib.waitKenpo(page, (k) => k.program === 'qm417dem', `${what}: the courseware after SPACE in the opening`, 60000);
+    await keptRecord(page, what, kept);
     for (const s of walk) {
         if (s.press) await page.keyboard.press(s.press);
         if (s.type) await page.keyboard.type(s.type);
@@ -372,6 +420,7 @@ async function main() {
     try {
         await wholeSwitch(browser, server);
         await leavingAsks(browser, server);
+        if (await withoutStorage(browser, server)) console.log('web without storage: said once, the courseware played');
         const page = await lib.openPage(browser, 1400, 1000);
         await page.goto(`${server.url}index.html?start-time=${START_TIME}`, { waitUntil: 'load', timeout: 60000 });
         await lib.waitKenpo(page, (k) => k.program === 'k38open' && k.frame > 0, 'the opening\'s first frame', 60000);
@@ -411,7 +460,8 @@ async function main() {
         const before = server.requests.length;
         await page.reload({ waitUntil: 'load', timeout: 60000 });
         await lib.waitKenpo(page, (k) => k.program === 'k38open' && k.frame > 0, 'the opening with the server stopped', 60000);
-        const offline = await keyWalk(page, snaps, a.out, 'offline');
+        // The first walk answered a question: the record of it is kept.
+        const offline = await keyWalk(page, snaps, a.out, 'offline', 1);
         if (server.requests.length !== before) throw new Error('the stopped server was asked for files');
         console.log(`web offline: with the server stopped the reloaded page played the course; statuses ` +
             `${JSON.stringify(offline.statuses)}`);
