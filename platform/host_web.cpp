@@ -73,20 +73,40 @@ struct Web {
 
 uint64_t nowMs() { return uint64_t(emscripten_get_now() - web.start); }
 
-// The runs of reverse-video cells that hold more than blanks, row by row, each
+// The colour of the graphics plane behind a text cell (1-based), when its
+// corners agree; -1 when they do not, or outside the screen.
+int cellBackground(int col, int row) {
+    if (col < 1 || col > TEXT_COLS || row < 1 || row > TEXT_ROWS || !vm.graphicsOn) return -1;
+    const int x = (col - 1) * 8, y = (row - 1) * 16;
+    const int c = vm.gfx[y + 2][x + 1];
+    if (vm.gfx[y + 2][x + 6] != c || vm.gfx[y + 13][x + 1] != c || vm.gfx[y + 13][x + 6] != c) return -1;
+    return c;
+}
+
+// A cell shown selected: in reverse video below the title row, or on a bar of
+// the graphics plane one row high (a table of contents' bar): its background
+// differs from the background above and below it, which agree.
+bool cellSelected(int col, int row) {
+    if (vm.text[row - 1][col - 1].attr & ATTR_REVERSE) return row > 1;
+    if (row <= 1 || row >= TEXT_ROWS) return false;
+    const int c = cellBackground(col, row), above = cellBackground(col, row - 1);
+    return c >= 0 && above >= 0 && c != above && above == cellBackground(col, row + 1);
+}
+
+// The runs of selected cells that hold more than blanks, row by row, each
 // trimmed, " / " between them.
 std::string selectedText() {
     std::string out;
     for (int row = 1; row <= TEXT_ROWS; ++row) {
         const std::string bytes = text_row_sjis(row, 1);  // one byte a cell
-        for (int c = 0; c < TEXT_COLS;) {
-            if (!(vm.text[row - 1][c].attr & ATTR_REVERSE)) {
+        for (int c = 1; c <= TEXT_COLS;) {
+            if (!cellSelected(c, row)) {
                 ++c;
                 continue;
             }
             const int from = c;
-            while (c < TEXT_COLS && (vm.text[row - 1][c].attr & ATTR_REVERSE)) ++c;
-            std::string run = sjis_to_utf8(bytes.substr(size_t(from), size_t(c - from)));
+            while (c <= TEXT_COLS && cellSelected(c, row)) ++c;
+            std::string run = sjis_to_utf8(bytes.substr(size_t(from - 1), size_t(c - from)));
             const size_t a = run.find_first_not_of(' '), b = run.find_last_not_of(' ');
             if (a == std::string::npos) continue;
             if (!out.empty()) out += " / ";

@@ -215,6 +215,7 @@
   }
   const selectedText = document.createElement('div');
   selectedText.className = 'unseen';
+  selectedText.id = 'selectedText';
   selectedText.setAttribute('aria-live', 'polite');
   screenText.after(selectedText);
   const CLOCK = /[0-9 ]{2}分[0-9 ]{2}秒$/;

@@ -290,8 +290,9 @@ async function wholeSwitch(browser, server) {
     if (faults.length) throw new Error(faults.join('; '));
 }
 
-// Leaving the page asks first during an examination, and not before it: the
-// courseware's table of contents, then its mock examination (the row of the
+// The selected row of the table of contents, as the page says it, before and
+// after ↓. Leaving the page asks first during an examination, and not before
+// it: the courseware's table of contents, then its mock examination (the row of the
 // table that holds "予想問題", opened with a double click), with its clock.
 async function leavingAsks(browser, server) {
     const page = await lib.openPage(browser, 1400, 1000);
@@ -304,6 +305,18 @@ async function leavingAsks(browser, server) {
         await page.keyboard.press(key);
     }
     await lib.waitIdle(page, 'the table of contents', 30000);
+    // The page says which row of the table is selected, and follows the bar.
+    const selected = () => page.evaluate(() => ({ said: document.getElementById('selectedText').textContent,
+        text: window.kenpo.text }));
+    const first = await selected();
+    await page.keyboard.press('ArrowDown');
+    await lib.waitIdle(page, 'the table of contents', 30000);
+    const second = await selected();
+    for (const s of [first, second]) {
+        const m = s.said.match(/^選択中 \(selected\): (.+)$/);
+        if (!m || !s.text.includes(m[1])) throw new Error(`on the table of contents the page says "${s.said}" is selected`);
+    }
+    if (first.said === second.said) throw new Error(`↓ on the table of contents left "${first.said}" selected`);
     const where = await page.evaluate(() => {
         const rows = window.kenpo.text.split('\n');
         for (let r = 0; r < rows.length; r++) {
