@@ -394,6 +394,61 @@ async function withoutStorage(browser, server) {
     return true;
 }
 
+// A new build on the server: the page that the old build's worker keeps plays on
+// until the new worker has every file, then the new build alone (its page and
+// its script together, never one of each), and the old cache is gone.
+async function newBuild(browser, web) {
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'kenpo-build-'));
+    try {
+        for (const f of files(web)) if (!/\.(gz|br)$/.test(f)) fs.copyFileSync(path.join(web, f), path.join(dir, f));
+        const server = await lib.serve(dir);
+        const page = await lib.openPage(browser, 1400, 1000);
+        try {
+            // The page once it plays (a worker taking over reloads it first).
+            const load = async (what) => {
+                await page.goto(`${server.url}index.html?program=k38eend2&start-time=${START_TIME}`, { waitUntil: 'load', timeout: 60000 });
+                const end = Date.now() + 60000;
+                for (;;) {
+                    try {
+                        const b = await page.evaluate(() => ({ playing: !!(window.kenpo && window.kenpo.frame > 0),
+                            html: !!document.querySelector('meta[name="kenpo-test-build"]'), script: window.kenpoTestBuild === 2 }));
+                        if (b.playing) return b;
+                    } catch (e) {
+                        if (!/context was destroyed|navigation/i.test(String(e))) throw e;
+                    }
+                    if (Date.now() > end) throw new Error(`waited 60 s for ${what} to play`);
+                    await lib.sleep(50);
+                }
+            };
+            await load('the old build');
+            await lib.waitKenpo(page, (k) => k.offline === 'ready', 'the old build\'s worker', 60000);
+            // The new build: another page, script and worker.
+            const html = fs.readFileSync(path.join(dir, 'index.html'), 'utf8');
+            fs.writeFileSync(path.join(dir, 'index.html'), html.replace('<head>', '<head>\n<meta name="kenpo-test-build" content="2">'));
+            fs.appendFileSync(path.join(dir, 'page.js'), '\nwindow.kenpoTestBuild = 2;\n');
+            const sw = fs.readFileSync(path.join(dir, 'sw.js'), 'utf8');
+            fs.writeFileSync(path.join(dir, 'sw.js'), sw.replace(/const VERSION = '[^']*'/, "const VERSION = 'second-build'"));
+            const seen = [];
+            for (let i = 0; i < 6; i++) {
+                const b = await load(`load ${i + 1} after the new build`);
+                seen.push(b);
+                if (b.html !== b.script) throw new Error(`a page of one build with the script of the other: ${JSON.stringify(seen)}`);
+                if (b.html) break;
+                await lib.sleep(1000);
+            }
+            if (!seen[seen.length - 1].html) throw new Error(`the new build never took over: ${JSON.stringify(seen)}`);
+            const names = await page.evaluate(() => caches.keys());
+            if (JSON.stringify(names) !== '["kenpo-second-build"]') throw new Error(`the caches after the new build: ${names}`);
+            return seen.length;
+        } finally {
+            await page.close();
+            server.close();
+        }
+    } finally {
+        fs.rmSync(dir, { recursive: true, force: true });
+    }
+}
+
 // The keyboard walk through the course on page (loaded at the opening already).
 async function keyWalk(page, snaps, out, what, kept = 0) {
     await page.keyboard.press('Space');
@@ -434,6 +489,7 @@ async function main() {
         await wholeSwitch(browser, server);
         await leavingAsks(browser, server);
         if (await withoutStorage(browser, server)) console.log('web without storage: said once, the courseware played');
+        console.log(`web new build: taken over at load ${await newBuild(browser, a.web)}, never mixed, the old cache removed`);
         const page = await lib.openPage(browser, 1400, 1000);
         await page.goto(`${server.url}index.html?start-time=${START_TIME}`, { waitUntil: 'load', timeout: 60000 });
         await lib.waitKenpo(page, (k) => k.program === 'k38open' && k.frame > 0, 'the opening\'s first frame', 60000);
