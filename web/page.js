@@ -49,7 +49,7 @@
 
   // What the browser tests read.
   const kenpo = window.kenpo = { program: programs[0], frame: 0, statuses: [], polls: 0, printed: 0, text: '',
-    layout: null, examination: false, offline: 'none', state: 'unasked', history: null };
+    layout: null, examination: false, offline: 'none', state: 'unasked', history: null, longPresses: 0 };
 
   let module = null;  // the running program's module, once it runs
   let audio = null;
@@ -509,6 +509,7 @@
     touch.timer = setTimeout(() => {
       if (!touch || touch.state !== 'pending') return;
       touch.state = 'long';
+      kenpo.longPresses++;
       mouseMove(touch.at);
       mouseButton(1, true, touch.at);
       mouseButton(1, false, touch.at);

@@ -175,8 +175,10 @@ async function browserHost(page, cdp, scale, viewport) {
                 // Through the protocol itself: a finger's place is known to a
                 // fraction of a CSS pixel (puppeteer's touch screen rounds it).
                 const [x, y] = edgePoint(rect, b);
+                const n = (await lib.kenpo(page)).longPresses;
                 await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y }] });
-                if (b.button !== 'left') await lib.sleep(800);  // held still past the long press
+                // A long press: held still until the page has taken it for one.
+                if (b.button !== 'left') await lib.waitKenpo(page, (k) => k.longPresses > n, 'a long press', 30000);
                 await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
             } else if (b.px) {
                 const [x, y] = edgePoint(rect, b);

@@ -144,7 +144,7 @@ function kenpo(page) {
     return page.evaluate(() => {
         const k = window.kenpo;
         return k ? { program: k.program, frame: k.frame, polls: k.polls, statuses: Array.from(k.statuses || []),
-            printed: k.printed, offline: k.offline, examination: k.examination } : null;
+            printed: k.printed, offline: k.offline, examination: k.examination, longPresses: k.longPresses } : null;
     });
 }
 

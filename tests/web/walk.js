@@ -225,8 +225,10 @@ async function touchWalkOn(browser, server, a, out, device) {
             await page.touchscreen.touchEnd();
         }
         if (s.at) {
+            // Held still until the page has taken it for a long press.
+            const n = (await lib.kenpo(page)).longPresses;
             await page.touchscreen.touchStart(s.at.x, s.at.y);
-            await lib.sleep(800);  // held still past the long press
+            await lib.waitKenpo(page, (k) => k.longPresses > n, `${what}: a long press`, 30000);
             await page.touchscreen.touchEnd();
         }
         if (s.bar) await tapKey(page, s.bar);
@@ -428,13 +430,18 @@ async function newBuild(browser, web) {
             fs.appendFileSync(path.join(dir, 'page.js'), '\nwindow.kenpoTestBuild = 2;\n');
             const sw = fs.readFileSync(path.join(dir, 'sw.js'), 'utf8');
             fs.writeFileSync(path.join(dir, 'sw.js'), sw.replace(/const VERSION = '[^']*'/, "const VERSION = 'second-build'"));
-            const seen = [];
-            for (let i = 0; i < 6; i++) {
-                const b = await load(`load ${i + 1} after the new build`);
+            // Loads until the new build plays, each once the browser has looked
+            // for a new worker and it has its files (it waits then).
+            const seen = [], end = Date.now() + 120000;
+            while (Date.now() < end) {
+                const b = await load(`load ${seen.length + 1} after the new build`);
                 seen.push(b);
                 if (b.html !== b.script) throw new Error(`a page of one build with the script of the other: ${JSON.stringify(seen)}`);
                 if (b.html) break;
-                await lib.sleep(1000);
+                await page.waitForFunction(async () => {
+                    const r = await navigator.serviceWorker.getRegistration();
+                    return !!(r && r.waiting);
+                }, { polling: 100, timeout: 60000 }).catch(() => {});
             }
             if (!seen[seen.length - 1].html) throw new Error(`the new build never took over: ${JSON.stringify(seen)}`);
             const names = await page.evaluate(() => caches.keys());
