@@ -748,6 +748,31 @@
     kenpo.history = { exams: exams.length, answered: first.size };
   }
 
+  // ------------------------------------------------------------ the glyph table
+  // One file for the three programs (and fetched once): each finds it at
+  // /glyphs.bin of its file system when it starts.
+  let glyphs = null;
+  function glyphTable() {
+    if (!glyphs) {
+      glyphs = fetch('glyphs.bin').then(r => {
+        if (!r.ok) throw new Error('glyphs.bin: ' + r.status);
+        return r.arrayBuffer();
+      }).then(b => new Uint8Array(b)).catch(err => {
+        say('文字の形 glyphs.bin を読み込めません (cannot load the glyph table): ' + (err.message || err));
+        return null;
+      });
+    }
+    return glyphs;
+  }
+  glyphTable();
+  function giveGlyphs(m) {
+    m.addRunDependency('kenpo-glyphs');
+    glyphTable().then(bytes => {
+      if (bytes) m.FS.writeFile('/glyphs.bin', bytes);
+      m.removeRunDependency('kenpo-glyphs');
+    });
+  }
+
   // ------------------------------------------------------------ the programs
   function loadScript(src) {
     return new Promise((resolve, reject) => {
@@ -805,7 +830,7 @@
         ended(index, status);
       },
       onAbort: what => { kenpo.statuses.push(134); finish(CAPTIONS[name] + ': 異常終了 (failed): ' + what); },
-      preRun: kept ? [() => mountState(config)] : [],
+      preRun: [() => giveGlyphs(config)].concat(kept ? [() => mountState(config)] : []),
     };
     if (kept) watch = setInterval(() => keepState(config, false), 1000);
     module = config;  // the factory makes this object the module

@@ -16,7 +16,7 @@ const types = {
     '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.mjs': 'text/javascript',
     '.wasm': 'application/wasm', '.css': 'text/css', '.json': 'application/json', '.png': 'image/png',
     '.svg': 'image/svg+xml', '.ico': 'image/x-icon', '.txt': 'text/plain; charset=utf-8',
-    '.webmanifest': 'application/manifest+json', '.data': 'application/octet-stream',
+    '.webmanifest': 'application/manifest+json', '.data': 'application/octet-stream', '.bin': 'application/octet-stream',
 };
 
 // Serves the folders roots (one or a list: a name is looked for in each in turn)
