@@ -49,7 +49,7 @@
 
   // What the browser tests read.
   const kenpo = window.kenpo = { program: programs[0], frame: 0, statuses: [], polls: 0, printed: 0, text: '',
-    layout: null, examination: false, offline: 'none', state: 'unasked', history: null, longPresses: 0 };
+    layout: null, examination: false, offline: 'none', state: 'unasked', history: null, longPresses: 0, started: {} };
 
   let module = null;  // the running program's module, once it runs
   let audio = null;
@@ -810,6 +810,7 @@
   function play(index) {
     const name = programs[index];
     kenpo.program = name;
+    kenpo.started[name] = performance.now();
     document.title = CAPTIONS[name] || '憲法';
     say(CAPTIONS[name] + ' — 読み込み中… (loading)');
     const keeping = name === 'qm417dem' && STATE_DIR ? storageKept() : Promise.resolve(false);

@@ -193,13 +193,15 @@ async function coldLoad(browser, server, conditions, walk) {
         document.addEventListener('keydown', (e) => { if (t1 === null) t1 = e.timeStamp; }, true);
         host.draw = function (rgba) {
             draw.call(host, rgba);
-            if (window.kenpoSpace === null && t1 !== null && window.kenpo.program === 'qm417dem')
+            if (window.kenpoSpace === null && t1 !== null && window.kenpo.program === 'qm417dem') {
                 window.kenpoSpace = performance.now() - t1;
+                window.kenpoLoad = performance.now() - window.kenpo.started.qm417dem;
+            }
         };
     });
     await page.keyboard.press('Space');
     await page.waitForFunction(() => window.kenpoSpace !== null, { polling: 10, timeout: 120000 });
-    const space = await page.evaluate(() => window.kenpoSpace);
+    const { space, load } = await page.evaluate(() => ({ space: window.kenpoSpace, load: window.kenpoLoad }));
     let walked = null;
     if (walk) {
         // The keyboard walk of the browser test, each key once the screen waits.
@@ -215,7 +217,7 @@ async function coldLoad(browser, server, conditions, walk) {
         walked = Date.now() - t0;
     }
     await context.close();
-    return { first, space, walked };
+    return { first, space, load, walked };
 }
 
 // The canvas's share of the viewport at a size (a phone's with touch).
@@ -265,6 +267,10 @@ async function main() {
             `goal 1000 ms: ${median(f) <= 1000 ? 'yes' : 'NO'})`);
         console.log(`Fast 4G, cold cache: SPACE at the opening to the courseware's first frame median ${median(sp).toFixed(0)} ms ` +
             `(${sp.map((t) => t.toFixed(0)).join(', ')}; goal 300 ms: ${median(sp) <= 300 ? 'yes' : 'NO'})`);
+        const ld = runs.map((r) => r.load);
+        console.log(`Fast 4G, cold cache: of it, from the opening's end to the courseware's first frame median ` +
+            `${median(ld).toFixed(0)} ms (${ld.map((t) => t.toFixed(0)).join(', ')}); the rest is the opening's, which ` +
+            'sees SPACE between the steps of its waits');
         console.log(`Fast 4G, cold cache: the whole course walked (opening, courseware, ending) in ${(runs[0].walked / 1000).toFixed(1)} s`);
 
         const keys = await keyLatency(browser, server);
