@@ -692,7 +692,7 @@
     return line.split('\t').map(f => f.replace(/\\(.)/g, (all, c) => (c === 't' ? '\t' : c === 'n' ? '\n' : c)));
   }
   function cell(row, text) {
-    const td = document.createElement(row.parentNode && row.parentNode.tagName === 'THEAD' ? 'th' : 'td');
+    const td = document.createElement('td');
     td.textContent = text;
     row.appendChild(td);
   }

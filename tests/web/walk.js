@@ -155,6 +155,12 @@ async function printedBox(page, what) {
         throw new Error(`${what}: the box after printing says\n${said}`);
 }
 
+// The page is called by the program it plays.
+async function caption(page, what, want) {
+    const title = await page.title();
+    if (title !== want) throw new Error(`${what}: the page is called "${title}", not "${want}"`);
+}
+
 // The centre of an element of the page, for a tap.
 async function centre(page, selector) {
     const r = await page.evaluate((sel) => {
@@ -460,6 +466,7 @@ async function newBuild(browser, web) {
 async function keyWalk(page, snaps, out, what, kept = 0) {
     await page.keyboard.press('Space');
     await lib.waitKenpo(page, (k) => k.program === 'qm417dem', `${what}: the courseware after SPACE in the opening`, 60000);
+    await caption(page, what, '憲法 — 問題演習');
     await keptRecord(page, what, kept);
     for (const s of walk) {
         if (s.press) await page.keyboard.press(s.press);
@@ -477,6 +484,7 @@ async function keyWalk(page, snaps, out, what, kept = 0) {
     // has drawn a picture of its own.
     const f0 = (await lib.waitKenpo(page, (k) => k.program === 'k38eend2', `${what}: the ending after the quit`, 60000)).frame;
     await lib.waitKenpo(page, (k) => k.program === 'k38eend2' && k.frame > f0, `${what}: the ending's first picture`, 60000);
+    await caption(page, what, '憲法 — エンディング');
     await page.keyboard.press('Enter');
     const k = await lib.waitKenpo(page, (k) => k.program === 'done', `${what}: the end after a key in the ending`, 60000);
     if (JSON.stringify(k.statuses) !== '[0,0,0]')
