@@ -25,6 +25,8 @@ const char* const EXAMINATION_JOB = "\x97\x5c\x91\x7a\x96\xe2\x91\xe8";  // 予�
 const char* const ELLIPSIS = "\x81\x63";                // …
 const char* const SAVED =  // 印刷内容を保存しました
     "\x88\xf3\x8d\xfc\x93\xe0\x97\x65\x82\xf0\x95\xdb\x91\xb6\x82\xb5\x82\xdc\x82\xb5\x82\xbd";
+const char* const SHOWN =  // 印刷の画面を開きました
+    "\x88\xf3\x8d\xfc\x82\xcc\x89\xe6\x96\xca\x82\xf0\x8a\x4a\x82\xab\x82\xdc\x82\xb5\x82\xbd";
 const char* const NOT_PRINTED =  // 印刷できませんでした
     "\x88\xf3\x8d\xfc\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82\xbd";
 const char* const COLON = "\x81\x46";  // ：
@@ -65,6 +67,12 @@ std::string boxLines(const std::string& text, int maxLines, int width = BOX_LINE
 
 void tellSaved(const char* path) { anyKeyBox(BOX_WIDTH, savedBoxText(path, BOX_LINE).c_str(), courseInput); }
 
+// The browser's print dialog has opened on the job: "印刷の画面を開きました" and the
+// job's name.
+void tellShown(const char* name) {
+    anyKeyBox(BOX_WIDTH, (boxLines(SHOWN, 1) + boxLines(name, 2)).c_str(), courseInput);
+}
+
 const char* faultText(int fault) {
     switch (fault) {
     case PRN_NO_TARGET:  // プリンタが設定されていません
@@ -99,6 +107,8 @@ void endJob() {
     const int outcome = endPrintJob(&r);
     if (outcome == PRN_SAVED)
         tellSaved(r.target);
+    else if (outcome == PRN_SHOWN)
+        tellShown(r.target);
     else if (outcome == PRN_FAILED)
         tellFailure(r);
 }

@@ -5,7 +5,8 @@
 // A job is one page between the printer's initialisation and its form feed,
 // begun with its name and command set and ended here (printer/printer.h); its
 // bytes are written by text/print.h. Once it has ended the box says where it
-// went when it did not go to a printer (saved as a PDF), or, when it could not be
+// went when it did not go to a printer (saved as a PDF; in the browser, shown
+// for its print dialog), or, when it could not be
 // delivered, names the target and the reason; the screen goes on as before
 // either way.
 #pragma once

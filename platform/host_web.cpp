@@ -26,6 +26,11 @@
 EM_JS(void, web_draw, (const uint8_t* rgba), {
     if (window.kenpoHost) kenpoHost.draw(HEAPU8.subarray(rgba, rgba + 640 * 400 * 4));
 });
+// The text plane as text (25 lines of UTF-8) and its reverse-video runs (what a
+// menu or a list shows selected), when either has changed.
+EM_JS(void, web_screen_text, (const char* text, const char* selected), {
+    if (window.kenpoHost && kenpoHost.text) kenpoHost.text(UTF8ToString(text), UTF8ToString(selected));
+});
 EM_JS(void, web_count_poll, (), { if (window.kenpoHost) kenpoHost.polled(); });
 EM_JS(void, web_bell, (), { if (window.kenpoHost) kenpoHost.bell(); });
 // A sleep of at most ms that input on the page ends at once (kenpoHost.wake):
@@ -60,12 +65,66 @@ struct Web {
     uint64_t lastPresent = 0;
     uint64_t lastYield = 0;
     uint64_t nextPoll = 0;
+    std::string text, selected;  // what the page was last told the screen says
     WaitChain waits;  // times the program's waits (waits.h)
     uint64_t lastActivity = 0;  // the last input, or the last poll that found the picture changed
     uint32_t lastChanges = 0;
 } web;
 
 uint64_t nowMs() { return uint64_t(emscripten_get_now() - web.start); }
+
+// The colour of the graphics plane behind a text cell (1-based), when its
+// corners agree; -1 when they do not, or outside the screen.
+int cellBackground(int col, int row) {
+    if (col < 1 || col > TEXT_COLS || row < 1 || row > TEXT_ROWS || !vm.graphicsOn) return -1;
+    const int x = (col - 1) * 8, y = (row - 1) * 16;
+    const int c = vm.gfx[y + 2][x + 1];
+    if (vm.gfx[y + 2][x + 6] != c || vm.gfx[y + 13][x + 1] != c || vm.gfx[y + 13][x + 6] != c) return -1;
+    return c;
+}
+
+// A cell shown selected: in reverse video below the title row, or on a bar of
+// the graphics plane one row high (a table of contents' bar): its background
+// differs from the background above and below it, which agree.
+bool cellSelected(int col, int row) {
+    if (vm.text[row - 1][col - 1].attr & ATTR_REVERSE) return row > 1;
+    if (row <= 1 || row >= TEXT_ROWS) return false;
+    const int c = cellBackground(col, row), above = cellBackground(col, row - 1);
+    return c >= 0 && above >= 0 && c != above && above == cellBackground(col, row + 1);
+}
+
+// The runs of selected cells that hold more than blanks, row by row, each
+// trimmed, " / " between them.
+std::string selectedText() {
+    std::string out;
+    for (int row = 1; row <= TEXT_ROWS; ++row) {
+        const std::string bytes = text_row_sjis(row, 1);  // one byte a cell
+        for (int c = 1; c <= TEXT_COLS;) {
+            if (!cellSelected(c, row)) {
+                ++c;
+                continue;
+            }
+            const int from = c;
+            while (c <= TEXT_COLS && cellSelected(c, row)) ++c;
+            std::string run = sjis_to_utf8(bytes.substr(size_t(from - 1), size_t(c - from)));
+            const size_t a = run.find_first_not_of(' '), b = run.find_last_not_of(' ');
+            if (a == std::string::npos) continue;
+            if (!out.empty()) out += " / ";
+            out += run.substr(a, b - a + 1);
+        }
+    }
+    return out;
+}
+
+// Tells the page what the screen says, when that has changed.
+void tellText() {
+    std::string text = text_dump();
+    std::string selected = selectedText();
+    if (text == web.text && selected == web.selected) return;
+    web.text = std::move(text);
+    web.selected = std::move(selected);
+    web_screen_text(web.text.c_str(), web.selected.c_str());
+}
 long nowSeconds() { return options.startTime + long(nowMs() / 1000); }
 
 // The picture onto the canvas when it has changed or its blinking cells have
@@ -83,6 +142,7 @@ void present(bool beforeSleep) {
         web.rgba[i] = 0xFF000000u | (p & 0xFF) << 16 | (p & 0xFF00) | (p >> 16 & 0xFF);
     }
     web_draw(reinterpret_cast<const uint8_t*>(web.rgba.data()));
+    if (web.shownChanges != vm.changes || !web.drawn) tellText();
     web.shownChanges = vm.changes;
     web.lastPresent = now;
     web.drawn = true;

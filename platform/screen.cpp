@@ -4,18 +4,12 @@
 #include <cstring>
 #include <string>
 
+#include "platform/glyphs.h"
 #include "platform/host.h"
 #include "platform/machine.h"
 #include "sjis/sjis.h"
 
 namespace pc98 {
-
-namespace font {
-extern const uint8_t single[256 * 16];
-extern const uint8_t singleHas[256];
-extern const uint16_t doubleIndex[LEAD_BYTES * 189];  // [leadIndex(lead)][trail - 40h]
-extern const uint8_t doubleGlyphs[];
-}  // namespace font
 
 Machine vm;
 
@@ -138,8 +132,9 @@ void bios_graphics_display(bool on) {
 // ------------------------------------------------------------------- glyphs
 
 int glyph_bits(unsigned code, uint8_t out[32]) {
+    const font::Table& glyphs = font::table();
     if (code < 0x100) {
-        if (code == 0x20 || code == 0 || !font::singleHas[code]) {
+        if (code == 0x20 || code == 0 || !glyphs.singleHas[code]) {
             std::memset(out, 0, 16);
             if (code > 0x20 && code != 0x7F && code != 0xA0) {
                 // placeholder: a hollow box
@@ -148,16 +143,16 @@ int glyph_bits(unsigned code, uint8_t out[32]) {
                 out[13] = 0x7E;
             }
         } else {
-            std::memcpy(out, &font::single[code * 16], 16);
+            std::memcpy(out, &glyphs.single[code * 16], 16);
         }
         return 8;
     }
     unsigned lead = code >> 8, trail = code & 0xFF;
     unsigned idx = 0;
     if (isLead((uint8_t)lead) && isTrail((uint8_t)trail))
-        idx = font::doubleIndex[leadIndex((uint8_t)lead) * 189 + (trail - 0x40)];
-    if (idx) {
-        std::memcpy(out, &font::doubleGlyphs[idx * 32], 32);
+        idx = glyphs.doubleIndex[leadIndex((uint8_t)lead) * 189 + (trail - 0x40)];
+    if (idx && idx < glyphs.doubleCount) {
+        std::memcpy(out, &glyphs.doubleGlyphs[idx * 32], 32);
     } else if (code == 0x8140) {
         std::memset(out, 0, 32);  // the full-width space
     } else {

@@ -35,14 +35,15 @@ bool showPages(const PrintedDocument& doc, const std::string& title, std::string
     return true;
 }
 
-// The job shown as a printable page; the path said is the job's name.
+// The job shown as a printable page, the print dialog opened on it; the target
+// said is the job's name.
 void toPage(const PrinterJob& job, const std::string&, PrinterDelivery* d) {
     const std::string name = utf8OfSjis(job.name);
     const PrintedDocument doc = readPrinterStream(job.bytes, job.commands);
     d->target = name;
     if (showPages(doc, name, &d->reason)) {
-        std::fprintf(stderr, "printer: the job is saved as %s\n", name.c_str());
-        d->outcome = PRN_SAVED;
+        std::fprintf(stderr, "printer: the job %s is shown for the print dialog\n", name.c_str());
+        d->outcome = PRN_SHOWN;
     } else {
         d->outcome = PRN_FAILED;
         d->fault = PRN_CANNOT_SAVE;

@@ -25,7 +25,9 @@
 
 #include "printer/stream.h"
 
-enum PrinterOutcome { PRN_SENT = 0, PRN_SAVED = 1, PRN_FAILED = -1 };
+// PRN_SHOWN: the job is shown as a page and the browser's print dialog opened on
+// it (the browser build's keeping target); target is the job's name.
+enum PrinterOutcome { PRN_SENT = 0, PRN_SAVED = 1, PRN_SHOWN = 2, PRN_FAILED = -1 };
 enum PrinterFault {
     PRN_NO_FAULT = 0,
     PRN_NO_TARGET,       // no --printer and no keeping target
@@ -54,8 +56,8 @@ struct PrinterJob {
     std::string bytes;
 };
 
-// What a target tells of one delivery, in the host's text (UTF-8): outcome SENT
-// or SAVED, or FAILED with the fault. target names the file, the command or the
+// What a target tells of one delivery, in the host's text (UTF-8): outcome SENT,
+// SAVED or SHOWN, or FAILED with the fault. target names the file, the command or the
 // saved file; reason the system's words for a failure.
 struct PrinterDelivery {
     int outcome = PRN_SENT;

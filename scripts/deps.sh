@@ -10,7 +10,7 @@ kenpo_test_packages="libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdoto
 kenpo_packages="$kenpo_program_packages $kenpo_test_packages"
 # The browser build and its test: Emscripten (its system libraries come built) and
 # Chromium; ./test and ./run --web install them, a plain ./run does not need them.
-kenpo_web_packages="emscripten chromium"
+kenpo_web_packages="emscripten chromium brotli"
 # kenpo_installed PACKAGE...: whether every one is installed.
 kenpo_installed() {
     local p

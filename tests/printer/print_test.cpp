@@ -450,6 +450,23 @@ TEST_F(Printing, WithoutAPrinterEachJobIsSavedAsAPdfNamedAfterTheQuestionAndItsL
     EXPECT_EQ(readFile(folder + "/問題-01.pdf").substr(0, 5), "%PDF-");
 }
 
+// A keeping target that shows the job for a print dialog (the browser's): the
+// box says the print screen has opened and names the job, and says nothing of a
+// saved file.
+TEST_F(Printing, AJobShownForThePrintDialogSaysSoAndNamesTheJob) {
+    load(COURSE, 100);
+    setPrinterTarget(PrinterTarget{});
+    setKeepingTarget(PrinterTarget{[](const PrinterJob& job, const std::string&, PrinterDelivery* d) {
+                                       d->outcome = PRN_SHOWN;
+                                       d->target = utf8OfSjis(job.name);
+                                   },
+                                   ""});
+    printUntilTheBox(*this, true, 12, PrintList::Examination);
+    EXPECT_EQ(rowAfter("印刷の画面を開きました"), "予想問題解説-12") << pc98::text_dump();
+    EXPECT_FALSE(onScreen("印刷内容を保存しました")) << pc98::text_dump();
+    EXPECT_TRUE(onScreen("何かキーを押して下さい")) << pc98::text_dump();
+}
+
 // A path longer than the printer's report holds keeps its end: the box still
 // shows the file's name whole, and standard error the whole path.
 TEST_F(Printing, AVeryLongFolderKeepsTheFilesNameInTheBox) {

@@ -5,7 +5,8 @@
 // that a page can have, typed text (Japanese too, once and not twice), and
 // clicks on the corners of a cell at two scales must reach the probe alike.
 //
-// node input.js --web DIR --modules NODE_MODULES --probe PROGRAM --out DIR [--window yes] [--browser no]
+// node input.js --web DIR --probe-web DIR --modules NODE_MODULES --probe PROGRAM --out DIR [--window yes] [--browser no]
+// (--probe-web: the folder of the probe's page files, beside the page's folder)
 // (--window yes: also the window, under tests/support/xserver.sh 1400x900x24;
 // --browser no: the window alone)
 'use strict';
@@ -43,14 +44,17 @@ const texts = [
 // Clicks on the corners of the cell at column 11, row 6 (pixels x 80 ... 87,
 // y 80 ... 95, counted from 0), on the first pixel of the cell diagonally past
 // it, and on the screen's last and first pixels: at each scale on the first or
-// the last pixel of the page within the screen pixel (edge 0 or 1).
+// the last pixel of the page within the screen pixel (edge 0 or 1); at the sizes
+// the page chooses itself (no ?scale), a quarter of a page pixel (or of the
+// screen pixel, if that is smaller) inside the screen pixel's edge. On a touch
+// screen the left clicks are taps and the right one a long press.
 const corners = [
     { px: [80, 80], edge: 0, button: 'left' }, { px: [87, 95], edge: 1, button: 'left' },
     { px: [88, 96], edge: 0, button: 'left' }, { px: [639, 399], edge: 1, button: 'right' },
     { px: [0, 0], edge: 0, button: 'left' },
 ];
 
-function cases(withKeys, scale) {
+function cases(withKeys, scale, touch = false) {
     const list = [];
     if (withKeys) {
         for (const [name, browserKey, xdoKey] of keys)
@@ -59,12 +63,28 @@ function cases(withKeys, scale) {
             list.push({ what: `text "${text}" (${how})`, script: [`type ${text}`], browser: { how, text }, xdo: null });
     }
     for (const c of corners) {
+        if (!scale) {
+            list.push({ what: `${touch ? (c.button === 'left' ? 'tap' : 'long press') : `${c.button} click`} at the ` +
+                `${c.edge ? 'far' : 'near'} edge of pixel ${c.px} (the page's own size)`,
+                script: [`movepx ${c.px[0]} ${c.px[1]}`, touch && c.button === 'left' ? 'tap' : `click ${c.button}`],
+                browser: { edge: c.edge, px: c.px, button: c.button, touch }, xdo: null });
+            continue;
+        }
         const at = c.px.map((p) => p * scale + c.edge * (scale - 1));
         list.push({ what: `${c.button} click at ${at} (scale ${scale}) on pixel ${c.px}`,
             script: [`movepx ${c.px[0]} ${c.px[1]}`, `click ${c.button}`], browser: { click: at, button: c.button },
             xdo: ['mousemove', '--window', '%WID', String(at[0]), String(at[1]), 'click', c.button === 'left' ? '1' : '3'] });
     }
     return list;
+}
+
+// Where a case of the page's own size touches the page: near (edge 0) or far
+// (edge 1) inside the screen pixel px of the canvas at rect.
+function edgePoint(rect, b) {
+    const s = rect.w / 640, t = rect.h / 400;
+    const dx = Math.min(0.25, s / 4), dy = Math.min(0.25, t / 4);
+    return [rect.x + (b.edge ? (b.px[0] + 1) * s - dx : b.px[0] * s + dx),
+        rect.y + (b.edge ? (b.px[1] + 1) * t - dy : b.px[1] * t + dy)];
 }
 
 const probeLine = /^(ready|key |text |click )/;
@@ -122,11 +142,11 @@ async function browserHost(page, cdp, scale, viewport) {
         const r = document.getElementById('screen').getBoundingClientRect();
         return { x: r.left, y: r.top, w: r.width, h: r.height };
     });
-    if (rect.w !== 640 * scale || rect.h !== 400 * scale)
+    if (scale && (rect.w !== 640 * scale || rect.h !== 400 * scale))
         throw new Error(`?scale=${scale}: the canvas is shown at ${rect.w} x ${rect.h}, not ${640 * scale} x ${400 * scale}`);
     let polls = 0;
     return {
-        name: `browser at ?scale=${scale} in ${viewport.join(' x ')}`,
+        name: `browser at ${scale ? `?scale=${scale}` : `${rect.w} x ${rect.h}`} in ${viewport.join(' x ')}`,
         // The page puts a program's standard output on the console, a line
         // at a time, after the program's name.
         lines: () => page.consoleLines.map((l) => l.replace(/^probe: /, '')).filter((l) => probeLine.test(l)),
@@ -149,6 +169,20 @@ async function browserHost(page, cdp, scale, viewport) {
                 await cdp.send('Input.insertText', { text: b.text });
             } else if (b.click) {
                 await page.mouse.move(rect.x + b.click[0], rect.y + b.click[1]);
+                await page.mouse.down({ button: b.button });
+                await page.mouse.up({ button: b.button });
+            } else if (b.touch) {
+                // Through the protocol itself: a finger's place is known to a
+                // fraction of a CSS pixel (puppeteer's touch screen rounds it).
+                const [x, y] = edgePoint(rect, b);
+                const n = (await lib.kenpo(page)).longPresses;
+                await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y }] });
+                // A long press: held still until the page has taken it for one.
+                if (b.button !== 'left') await lib.waitKenpo(page, (k) => k.longPresses > n, 'a long press', 30000);
+                await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+            } else if (b.px) {
+                const [x, y] = edgePoint(rect, b);
+                await page.mouse.move(x, y);
                 await page.mouse.down({ button: b.button });
                 await page.mouse.up({ button: b.button });
             }
@@ -183,13 +217,16 @@ async function shownSharp(page, pixels, scale, viewport, out) {
 
 async function inBrowser(puppeteer, a, runs) {
     const failures = [];
-    const server = await lib.serve(a.web);
+    // The probe's files lie beside the page's folder, not in it.
+    const server = await lib.serve([a.web, a['probe-web']]);
     const { browser, close } = await lib.launch(puppeteer);
     try {
-        for (const { scale, list, final, viewport } of runs) {
-            const page = await lib.openPage(browser, ...viewport);
-            await page.goto(`${server.url}index.html?program=probe&scale=${scale}`, { waitUntil: 'load', timeout: 60000 });
+        for (const { scale, list, final, viewport, device } of runs) {
+            const page = await lib.openPage(browser, ...viewport, device);
+            await page.goto(`${server.url}index.html?program=probe${scale ? `&scale=${scale}` : ''}`,
+                { waitUntil: 'load', timeout: 60000 });
             await lib.waitKenpo(page, (k) => k.program === 'probe' && k.frame > 0, 'the probe', 60000);
+            if (!scale) failures.push(...await lib.layoutFaults(page, `the probe's page in ${viewport.join(' x ')}`));
             const cdp = await page.createCDPSession();
             const f = await play(await browserHost(page, cdp, scale, viewport), list);
             failures.push(...f);
@@ -200,7 +237,9 @@ async function inBrowser(puppeteer, a, runs) {
                 const d = lib.differ(got, final);
                 if (d.count) failures.push(lib.writeMismatch(a.out, `probe-scale${scale}-${viewport[0]}`, got, final, d));
             }
-            failures.push(...await shownSharp(page, got, scale, viewport, a.out));
+            const shown = await page.evaluate(() => window.kenpo.layout);
+            if (scale) failures.push(...await shownSharp(page, got, scale, viewport, a.out));
+            else if (shown.whole && shown.dpr === 1) failures.push(...await shownSharp(page, got, shown.w / 640, viewport, a.out));
             if (page.errors.length) failures.push(`browser at ?scale=${scale}: page errors: ${page.errors.join(' | ')}`);
             await page.close();
         }
@@ -301,8 +340,9 @@ async function inWindow(a, runs) {
 async function main() {
     const a = {};
     for (let i = 2; i < process.argv.length; i += 2) a[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
-    for (const k of ['web', 'modules', 'probe', 'out'])
-        if (!a[k]) throw new Error(`usage: node input.js --web DIR --modules DIR --probe PROGRAM --out DIR [--window yes] (no --${k})`);
+    for (const k of ['web', 'probe-web', 'modules', 'probe', 'out'])
+        if (!a[k]) throw new Error('usage: node input.js --web DIR --probe-web DIR --modules DIR --probe PROGRAM --out DIR ' +
+            `[--window yes] (no --${k})`);
         else a[k] = path.resolve(a[k]);
     fs.rmSync(a.out, { recursive: true, force: true });
     // The keys and texts once, the clicks at both scales; in the browser the
@@ -313,9 +353,17 @@ async function main() {
         { scale: 1, viewport: [1400, 1000], window: true },
         { scale: 2, viewport: [1401, 1001] },
         { scale: 1, viewport: [1401, 1001] },
+        // The sizes the page chooses: a whole multiple, sizes between multiples,
+        // a phone's width with a mouse and a phone's touch screen.
+        { scale: null, viewport: [1920, 955] },
+        { scale: null, viewport: [1366, 657] },
+        { scale: null, viewport: [1001, 701] },
+        { scale: null, viewport: [390, 844] },
+        { scale: null, viewport: [390, 844], touch: true,
+            device: { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true } },
     ];
     for (const r of runs) {
-        r.list = cases(!!r.keys, r.scale);
+        r.list = cases(!!r.keys, r.scale, !!r.touch);
         r.final = headless(a.probe, r.list);
     }
     const failures = [];
@@ -324,6 +372,7 @@ async function main() {
     if (failures.length) throw new Error(`${failures.length} faults in what the hosts gave the probe or showed:\n  ${failures.join('\n  ')}`);
     const pages = [...new Set(runs.map((r) => r.viewport.join(' x ')))].join(' and ');
     console.log(`web input: ${keys.length} keys, ${texts.length} texts and ${corners.length} clicks at scales 1 and 2 ` +
+        'and at the sizes the page chooses (taps and a long press on a touch screen) ' +
         `(${runs[0].list.length} cases at scale 2) reached the probe alike in the headless host` +
         `${a.browser !== 'no' ? `, the browser (in pages of ${pages}; its canvas shown sharp)` : ''}` +
         `${a.window === 'yes' ? ', the window' : ''}`);

@@ -16,14 +16,22 @@ const types = {
     '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.mjs': 'text/javascript',
     '.wasm': 'application/wasm', '.css': 'text/css', '.json': 'application/json', '.png': 'image/png',
     '.svg': 'image/svg+xml', '.ico': 'image/x-icon', '.txt': 'text/plain; charset=utf-8',
+    '.webmanifest': 'application/manifest+json', '.data': 'application/octet-stream', '.bin': 'application/octet-stream',
 };
 
-// Serves root on 127.0.0.1 at a free port; resolves to { url, close, served }
-// (served: the files sent, relative to root).
-function serve(root) {
-    root = path.resolve(root);
-    const served = new Set();
+// Serves the folders roots (one or a list: a name is looked for in each in turn)
+// on 127.0.0.1 at a free port; resolves to { url, close, served, requests }
+// (served: the files sent, relative to their folder; requests: every address
+// asked for). options.cache: the Cache-Control header (default no-store);
+// options.encodings: send FILE.br or FILE.gz where the browser takes it, as a
+// server of precompressed files does. close() also ends the open connections:
+// afterwards nothing answers at that address.
+function serve(roots, options = {}) {
+    roots = (Array.isArray(roots) ? roots : [roots]).map((r) => path.resolve(r));
+    const served = new Set(), requests = [];
+    const sockets = new Set();
     const server = http.createServer((req, res) => {
+        requests.push(req.url);
         let name;
         try {
             name = decodeURIComponent(new URL(req.url, 'http://x').pathname);
@@ -32,28 +40,52 @@ function serve(root) {
             return;
         }
         if (name.endsWith('/')) name += 'index.html';
-        const file = path.join(root, path.normalize(name));
-        if (file !== root && !file.startsWith(root + path.sep)) {
-            res.writeHead(403).end();
-            return;
-        }
-        fs.readFile(file, (err, data) => {
-            if (err) {
+        const tryRoot = (i) => {
+            if (i >= roots.length) {
                 res.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found');
                 return;
             }
-            served.add(path.relative(root, file));
-            res.writeHead(200, {
-                'Content-Type': types[path.extname(file)] || 'application/octet-stream',
-                'Content-Length': data.length, 'Cache-Control': 'no-store',
+            const root = roots[i];
+            const file = path.join(root, path.normalize(name));
+            if (file !== root && !file.startsWith(root + path.sep)) {
+                res.writeHead(403).end();
+                return;
+            }
+            const accepts = String(req.headers['accept-encoding'] || '');
+            const encoded = options.encodings ? [['br', '.br'], ['gzip', '.gz']].find(([e, ext]) =>
+                new RegExp(`\\b${e}\\b`).test(accepts) && fs.existsSync(file + ext)) : null;
+            fs.readFile(encoded ? file + encoded[1] : file, (err, data) => {
+                if (err) {
+                    tryRoot(i + 1);
+                    return;
+                }
+                served.add(path.relative(root, file));
+                const headers = {
+                    'Content-Type': types[path.extname(file)] || 'application/octet-stream',
+                    'Content-Length': data.length, 'Cache-Control': options.cache || 'no-store',
+                };
+                if (encoded) {
+                    headers['Content-Encoding'] = encoded[0];
+                    headers.Vary = 'Accept-Encoding';
+                }
+                res.writeHead(200, headers);
+                res.end(data);
             });
-            res.end(data);
-        });
+        };
+        tryRoot(0);
     });
+    server.on('connection', (s) => {
+        sockets.add(s);
+        s.on('close', () => sockets.delete(s));
+    });
+    const close = () => {
+        server.close();
+        for (const s of sockets) s.destroy();
+    };
     return new Promise((resolve, reject) => {
         server.on('error', reject);
         server.listen(0, '127.0.0.1', () => {
-            resolve({ url: `http://127.0.0.1:${server.address().port}/`, close: () => server.close(), served });
+            resolve({ url: `http://127.0.0.1:${server.address().port}/`, close, served, requests });
         });
     });
 }
@@ -87,21 +119,32 @@ async function launch(puppeteer) {
 }
 
 // A page that keeps what it says: console lines and uncaught errors.
-async function openPage(browser, width, height) {
+// A page that keeps what it says: console lines, uncaught errors and the
+// addresses it asks for (page.asked). device: a viewport for page.emulate (a
+// phone's, with touch) instead of width x height.
+async function openPage(browser, width, height, device = null) {
     const page = await browser.newPage();
-    await page.setViewport({ width, height });
+    if (device) await page.emulate({ userAgent: await browser.userAgent(), viewport: device });
+    else await page.setViewport({ width, height });
     page.consoleLines = [];
     page.errors = [];
+    page.asked = [];
     page.on('console', (m) => page.consoleLines.push(m.text()));
     page.on('pageerror', (e) => page.errors.push(String(e)));
+    page.on('request', (r) => page.asked.push(r.url()));
     return page;
+}
+
+// The addresses a page asked for that are not on the server's origin.
+function elsewhere(page, server) {
+    return page.asked.filter((u) => !u.startsWith(server.url) && !/^(data|blob|about):/.test(u));
 }
 
 function kenpo(page) {
     return page.evaluate(() => {
         const k = window.kenpo;
         return k ? { program: k.program, frame: k.frame, polls: k.polls, statuses: Array.from(k.statuses || []),
-            printed: k.printed } : null;
+            printed: k.printed, offline: k.offline, examination: k.examination, longPresses: k.longPresses } : null;
     });
 }
 
@@ -284,6 +327,55 @@ function writeMismatch(dir, name, browser, headless, d, w = W, h = H, what = 'th
         `${browser[i + 3] !== 255 ? ` alpha ${browser[i + 3]}` : ''}; see ${path.join(dir, name)}-{browser,headless,diff}.png`;
 }
 
+// What is wrong with where the page put its picture, its bar and its keys: []
+// when the picture is as large as the rule gives it in the room the page says
+// it fitted it into, a whole multiple drawn sharp when one fills 80 % of the
+// room's limiting side, the largest size that fits otherwise, and the bar and
+// keys in the viewport beside or below it without covering it.
+async function layoutFaults(page, what) {
+    const l = await page.evaluate(() => {
+        const box = (id) => {
+            const e = document.getElementById(id);
+            if (!e || e.offsetParent === null) return null;
+            const r = e.getBoundingClientRect();
+            return { x: r.left, y: r.top, w: r.width, h: r.height };
+        };
+        const c = document.getElementById('screen');
+        return { layout: window.kenpo.layout, canvas: box('screen'), bar: box('bar'), keys: box('keys'),
+            vw: document.documentElement.clientWidth, vh: document.documentElement.clientHeight,
+            rendering: getComputedStyle(c).imageRendering };
+    });
+    const f = [], L = l.layout, c = l.canvas;
+    const eps = 0.01;
+    if (!L || !c) return [`${what}: no layout (${JSON.stringify(l)})`];
+    if (Math.abs(c.w / c.h - 1.6) > 0.01) f.push(`the canvas is ${c.w} x ${c.h}, not 16:10`);
+    if (c.x < -eps || c.y < -eps || c.x + c.w > l.vw + eps || c.y + c.h > l.vh + eps)
+        f.push(`the canvas ${JSON.stringify(c)} is not inside the viewport ${l.vw} x ${l.vh}`);
+    const fitDevice = Math.min(L.room.w / 640, L.room.h / 400) * L.dpr;
+    const n = Math.round(c.w * L.dpr / 640);
+    if (L.whole) {
+        if (Math.abs(c.w * L.dpr - 640 * n) > eps) f.push(`a whole multiple at ${c.w} CSS pixels is not one in device pixels`);
+        if (!L.wholeOnly && n < 0.8 * fitDevice) f.push(`${n} times fills less than 80 % of the room ${JSON.stringify(L.room)}`);
+        if (n > Math.max(1, fitDevice + eps)) f.push(`${n} times does not fit the room ${JSON.stringify(L.room)}`);
+        if (l.rendering !== 'pixelated' && l.rendering !== 'crisp-edges') f.push(`a whole multiple drawn ${l.rendering}`);
+    } else {
+        if (Math.floor(fitDevice) >= 1 && Math.floor(fitDevice) >= 0.8 * fitDevice)
+            f.push(`drawn smooth where ${Math.floor(fitDevice)} times fills 80 % of the room`);
+        if (c.w < L.room.w - 1 && c.h < L.room.h - 1) f.push(`${c.w} x ${c.h} is not the largest size in ${JSON.stringify(L.room)}`);
+        if (!(L.multiple >= 1) || L.multiple * 640 < c.w * L.dpr - 1)
+            f.push(`the smooth picture is drawn from ${L.multiple} times, below the shown size`);
+    }
+    if (L.room.w > l.vw + eps || L.room.h > l.vh + eps) f.push(`the room ${JSON.stringify(L.room)} is larger than the viewport`);
+    const overlap = (a, b) => a && b && a.x < b.x + b.w - eps && b.x < a.x + a.w - eps && a.y < b.y + b.h - eps && b.y < a.y + a.h - eps;
+    for (const [name, b] of [['the bar', l.bar], ['the keys', l.keys]]) {
+        if (!b) continue;
+        if (overlap(b, c)) f.push(`${name} ${JSON.stringify(b)} covers the canvas ${JSON.stringify(c)}`);
+        if (b.x < -eps || b.y < -eps || b.x + b.w > l.vw + eps || b.y + b.h > l.vh + eps)
+            f.push(`${name} ${JSON.stringify(b)} is not inside the viewport ${l.vw} x ${l.vh}`);
+    }
+    return f.map((x) => `${what}: ${x}`);
+}
+
 function sleep(ms) { return new Promise((r) => setTimeout(r, ms)); }
 
 // Runs main, prints its error and sets the exit status.
@@ -294,5 +386,5 @@ function run(main) {
     });
 }
 
-module.exports = { W, H, serve, launch, openPage, kenpo, waitKenpo, waitIdle, canvasPixels, readPng, writePng,
+module.exports = { W, H, serve, launch, openPage, elsewhere, layoutFaults, kenpo, waitKenpo, waitIdle, canvasPixels, readPng, writePng,
     differ, writeMismatch, said, sleep, run };

@@ -1,0 +1,38 @@
+# The last step of the page's folder, after the browser build has written it and
+# the icons are in: the worker sw.js from sw.js.in with the list of every file
+# and a version made of their contents (a new build, a new cache), then each
+# file that compresses also as FILE.gz and FILE.br for servers that send those.
+#
+# cmake -DDIR=folder -DTEMPLATE=sw.js.in -DGZIP=gzip -DBROTLI=brotli -P finish.cmake
+file(GLOB old LIST_DIRECTORIES false "${DIR}/*.gz" "${DIR}/*.br")
+if(old)
+  file(REMOVE ${old})
+endif()
+file(GLOB names LIST_DIRECTORIES false RELATIVE "${DIR}" "${DIR}/*")
+list(REMOVE_ITEM names sw.js)
+list(SORT names)
+set(sums "")
+set(quoted "")
+foreach(n ${names})
+  file(SHA256 "${DIR}/${n}" sum)
+  string(APPEND sums "${n} ${sum}\n")
+  list(APPEND quoted "'${n}'")
+endforeach()
+string(SHA256 version "${sums}")
+string(SUBSTRING "${version}" 0 16 KENPO_WEB_VERSION)
+list(JOIN quoted ", " KENPO_WEB_FILES)
+configure_file("${TEMPLATE}" "${DIR}/sw.js" @ONLY)
+list(APPEND names sw.js)
+foreach(n ${names})
+  if(n MATCHES "\\.(js|wasm|data|bin|html|webmanifest|ico)$")
+    execute_process(COMMAND ${GZIP} -9nkf "${DIR}/${n}" RESULT_VARIABLE r)
+    if(NOT r EQUAL 0)
+      message(FATAL_ERROR "${GZIP} of ${n} failed")
+    endif()
+    execute_process(COMMAND ${BROTLI} -q 11 -kf "${DIR}/${n}" RESULT_VARIABLE r)
+    if(NOT r EQUAL 0)
+      message(FATAL_ERROR "${BROTLI} of ${n} failed")
+    endif()
+  endif()
+endforeach()
+message(STATUS "The page's folder ${DIR}: build ${KENPO_WEB_VERSION}")
