@@ -12,6 +12,7 @@
 #include "tools/markup.h"
 #include "tools/screenfit.h"
 #include "tests/text/text_fixture.h"
+#include "tests/course/plain.h"
 
 using namespace texttest;
 
@@ -60,20 +61,7 @@ struct SampleCourse : TextFixture {
         std::vector<std::string> notes;
         std::vector<std::string> out;
         for (const std::string& line : streamToBodyLines(readTextBytes(block).bytes, notes)) {
-            std::string plain;
-            for (size_t i = 0; i < line.size(); ++i) {
-                if (line.compare(i, 2, "{{") == 0) {
-                    plain += '{';
-                    ++i;
-                } else if (line[i] == '{') {
-                    const size_t end = line.find('}', i);
-                    if (end == std::string::npos) break;
-                    i = end;
-                } else {
-                    plain += line[i];
-                }
-            }
-            out.push_back(plain);
+            out.push_back(withoutMarkup(line));
         }
         return out;
     }
