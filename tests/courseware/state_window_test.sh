@@ -40,7 +40,7 @@ play() {
     await_screen "$snaps" "プログラムを終了し" 60
     xdotool key Return
     await_gone "$pid" 60 || { echo "the courseware did not end"; kill "$pid"; exit 1; }
-    wait "$pid" || { echo "exit status $? in a window"; exit 1; }
+    wait "$pid" || { st=$?; echo "exit status $st in a window"; cat "$dir/err"; exit 1; }
 }
 mode() { grep -F "$course/" "$kept" 2>/dev/null | tr '\t' '\n' | sed -n 's/^printerMode=//p'; }
 
