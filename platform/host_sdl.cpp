@@ -166,6 +166,9 @@ void toScreen(int wx, int wy, int* x, int* y) {
     if (options.stretched && *y >= 0) *y = stretched_source_row(std::min(*y, STRETCHED_H - 1));
 }
 
+// Errors of X requests, which arrive after the request: none ends the program.
+int passXError(Display*, XErrorEvent*) { return 0; }
+
 // Whether a window manager looks after the X screen's windows (it names its own
 // window on the root). Without one, full screen asked of it by SDL never comes:
 // nobody answers the request, while SDL takes the window to be the screen's size.
@@ -461,6 +464,11 @@ bool openDisplay(std::string* why) {
         *why = SDL_GetError();
         return false;
     }
+    // Xlib's own handler ends the program on any error of a request, with status
+    // 1. A request about a window that is already gone (SDL wakes its event wait
+    // by sending an event to the window, also as the window closes) is no reason
+    // to end the learner's program: such errors are let pass.
+    XSetErrorHandler(passXError);
     // With DISPLAY naming no server SDL falls back to a driver that draws into
     // memory: the program would run unseen, waiting for keys no one can press.
     const char* driver = SDL_GetCurrentVideoDriver();
