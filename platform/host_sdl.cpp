@@ -460,15 +460,17 @@ bool openDisplay(std::string* why) {
     // GPU renderer behind it: the picture is small and changes seldom.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     WindowClass windowClass;
+    // Xlib's own handler ends the program on any error of a request, with status
+    // 1. A request about a window that is already gone (SDL wakes its event wait
+    // by sending an event to the window, also as the window closes) is no reason
+    // to end the learner's program: such errors are let pass. Set before SDL's
+    // start, which keeps the handler it finds and puts it back as it ends, while
+    // the display's last requests are still answered.
+    XSetErrorHandler(passXError);
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         *why = SDL_GetError();
         return false;
     }
-    // Xlib's own handler ends the program on any error of a request, with status
-    // 1. A request about a window that is already gone (SDL wakes its event wait
-    // by sending an event to the window, also as the window closes) is no reason
-    // to end the learner's program: such errors are let pass.
-    XSetErrorHandler(passXError);
     // With DISPLAY naming no server SDL falls back to a driver that draws into
     // memory: the program would run unseen, waiting for keys no one can press.
     const char* driver = SDL_GetCurrentVideoDriver();
