@@ -16,7 +16,7 @@
 #include "content/textdb.h"
 #include "tools/markup.h"
 #include "tests/text/text_fixture.h"
-#include "tests/course/plain.h"
+#include "tests/course/course_support.h"
 
 using namespace texttest;
 
@@ -53,12 +53,7 @@ struct Balance : TextFixture, ::testing::WithParamInterface<int> {
 
     void SetUp() override {
         TextFixture::SetUp();
-        const std::string dir = COURSE_DIR;
-        tcd_open((dir + "/k38text.dat").c_str());
-        tc_read();
-        setIndexPath((dir + "/k38text.idx").c_str());
-        indexOp('O', nullptr, 0, 0);
-        openContentFiles((dir + "/k38cntnt.mai").c_str(), (dir + "/k38cntnt.apd").c_str());
+        openCourse(COURSE_DIR);
         selectContentFile(GetParam());
         const int n = entryCountClamp(readCntntctl());
         std::vector<int32_t> keys;

@@ -12,7 +12,7 @@
 #include "tools/markup.h"
 #include "tools/screenfit.h"
 #include "tests/text/text_fixture.h"
-#include "tests/course/plain.h"
+#include "tests/course/course_support.h"
 
 using namespace texttest;
 
@@ -29,12 +29,7 @@ struct SampleCourse : TextFixture {
 
     void SetUp() override {
         TextFixture::SetUp();
-        const std::string dir = COURSE_DIR;
-        tcd_open((dir + "/k38text.dat").c_str());
-        tc_read();
-        setIndexPath((dir + "/k38text.idx").c_str());
-        indexOp('O', nullptr, 0, 0);
-        openContentFiles((dir + "/k38cntnt.mai").c_str(), (dir + "/k38cntnt.apd").c_str());
+        openCourse(COURSE_DIR);
         for (int f = 0; f < 2; ++f) {
             selectContentFile(f);
             int n = entryCountClamp(readCntntctl());
