@@ -1,4 +1,4 @@
-// The PDF writer and the saving of printer jobs as PDF files.
+// The PDF writer: printed pages drawn with cairo in IPA Gothic.
 #include "printer/pdf.h"
 #include "printer/printer.h"
 
@@ -6,8 +6,6 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <ft2build.h>
-#include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include FT_FREETYPE_H
 
@@ -16,12 +14,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <unordered_map>
 #include <vector>
 
-#include "platform/files.h"
 #include "sjis/convert.h"
 
 #ifndef IPA_GOTHIC_TTF
@@ -216,77 +212,6 @@ void drawPage(cairo_t* cr, const PrintedPage& page, double ascent, Run& run) {
     cairo_stroke(cr);  // the page's rules, one path
 }
 
-// ------------------------------------------------------------------ saving
-
-// $HOME, else the home folder the password database gives the user: never ""
-// or a relative path, which would put the PDFs at the root or into the private
-// folder the programs run in.
-std::string homeFolder() {
-    const char* h = std::getenv("HOME");
-    if (h && h[0] == '/') return h;
-    std::vector<char> buffer(16384);
-    struct passwd entry {};
-    struct passwd* found = nullptr;
-    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir &&
-        found->pw_dir[0] == '/')
-        return found->pw_dir;
-    return "";
-}
-
-// An XDG variable's folder: only an absolute path counts (the XDG rules say a
-// relative one is to be ignored).
-std::string xdgFolder(const char* variable) {
-    const char* v = std::getenv(variable);
-    return v && v[0] == '/' ? v : "";
-}
-
-// XDG_DOCUMENTS_DIR="$HOME/..." or an absolute path, from user-dirs.dirs.
-std::string userDirsDocuments() {
-    const std::string config = xdgFolder("XDG_CONFIG_HOME");
-    const std::string home = homeFolder();
-    std::string file = !config.empty() ? config : home.empty() ? "" : home + "/.config";
-    if (file.empty()) return "";
-    std::ifstream in(file + "/user-dirs.dirs");
-    std::string line;
-    while (std::getline(in, line)) {
-        const std::string key = "XDG_DOCUMENTS_DIR=\"";
-        const size_t at = line.find(key);
-        if (at == std::string::npos || line.find_first_not_of(" \t") != at) continue;
-        const size_t close = line.find('"', at + key.size());
-        if (close == std::string::npos) continue;
-        std::string v = line.substr(at + key.size(), close - at - key.size());
-        if (v.compare(0, 5, "$HOME") == 0) v = home + v.substr(5);
-        while (v.size() > 1 && v.back() == '/') v.pop_back();
-        if (v.empty() || v[0] != '/' || v == home) return "";  // unset: the home folder itself
-        return v;
-    }
-    return "";
-}
-
-bool makeFolders(const std::string& folder, std::string* failed, int* err) {
-    std::string path;
-    size_t i = 0;
-    while (i <= folder.size()) {
-        size_t slash = folder.find('/', i);
-        if (slash == std::string::npos) slash = folder.size();
-        path = folder.substr(0, slash);
-        i = slash + 1;
-        if (path.empty()) continue;
-        if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) {
-            *failed = path;
-            *err = errno;
-            return false;
-        }
-    }
-    struct stat st {};
-    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        *failed = folder;
-        *err = ::stat(folder.c_str(), &st) != 0 ? errno : ENOTDIR;
-        return false;
-    }
-    return true;
-}
-
 // Cairo sets the bold face, made from the regular one's outlines, in a font of
 // its own whose ascent and descent are those of the heavier glyphs it holds.
 // Text extraction places words by them: the bold face's descriptor is given the
@@ -360,82 +285,3 @@ bool renderStreamPdf(const std::string& stream, PrinterCommands commands, const 
                      std::string* why) {
     return renderPdf(readPrinterStream(stream, commands), title, pdf, why);
 }
-
-std::string printFolder(const std::string& configured) {
-    std::string docs = configured;
-    if (!docs.empty()) {
-        while (docs.size() > 1 && docs.back() == '/') docs.pop_back();
-        return docs;
-    }
-    docs = xdgFolder("XDG_DOCUMENTS_DIR");
-    if (docs.empty()) docs = userDirsDocuments();
-    if (docs.empty()) {
-        const std::string home = homeFolder();
-        // No home at all: the folder the learner started from, where they look.
-        if (home.empty()) {
-            const char* start = std::getenv("KENPO_START_DIR");
-            char here[4096];
-            docs = start && start[0] == '/' ? start : ::getcwd(here, sizeof here) ? here : ".";
-        } else {
-            docs = home + "/Documents";
-        }
-    }
-    while (docs.size() > 1 && docs.back() == '/') docs.pop_back();
-    return docs + "/\xE6\x86\xB2\xE6\xB3\x95";  // 憲法
-}
-
-bool savePdfJob(const std::string& folder, const std::string& nameUtf8, const std::string& stream,
-                PrinterCommands commands, std::string* path, std::string* why) {
-    std::string name = nameUtf8.empty() ? "print" : nameUtf8;
-    for (char& c : name)
-        if (c == '/') c = '-';
-    // Made once before any folder or file is, so that a job that cannot become
-    // a PDF leaves nothing behind; made again when the file's name, which is its
-    // title, turns out to be another.
-    std::string pdf;
-    if (!renderStreamPdf(stream, commands, name, &pdf, why)) {
-        *path = folder + "/" + name + ".pdf";
-        return false;
-    }
-    std::string failed;
-    int err = 0;
-    if (!makeFolders(folder, &failed, &err)) {
-        *path = failed;
-        *why = std::strerror(err);
-        return false;
-    }
-    // Each file is written whole beside its name and put in place only where no
-    // file holds the name: a full disk leaves no part of a PDF behind, and no
-    // file is ever written over.
-    std::string rendered = name;
-    for (int k = 1;; ++k) {
-        const std::string title = name + (k == 1 ? "" : "-" + std::to_string(k));
-        *path = folder + "/" + title + ".pdf";
-        struct stat st {};
-        if (::lstat(path->c_str(), &st) == 0 && k < 100000) continue;
-        if (title != rendered) {
-            if (!renderStreamPdf(stream, commands, title, &pdf, why)) return false;
-            rendered = title;
-        }
-        if (writeWholeFile(path->c_str(), pdf.data(), pdf.size(), false)) return true;
-        if (errno == EEXIST && k < 100000) continue;
-        *why = std::strerror(errno);
-        return false;
-    }
-}
-
-namespace {
-
-void toPdfFile(const PrinterJob& job, const std::string& folder, PrinterDelivery* d) {
-    std::string path, why;
-    const bool ok = savePdfJob(printFolder(folder), utf8OfSjis(job.name), job.bytes, job.commands, &path, &why);
-    if (ok) std::fprintf(stderr, "printer: the job is saved as %s\n", path.c_str());
-    d->outcome = ok ? PRN_SAVED : PRN_FAILED;
-    d->fault = ok ? PRN_NO_FAULT : PRN_CANNOT_SAVE;
-    d->target = path;
-    d->reason = why;
-}
-
-}  // namespace
-
-void installKeepingTarget(const std::string& pdfFolder) { setKeepingTarget(PrinterTarget{toPdfFile, pdfFolder}); }

@@ -91,6 +91,8 @@ bool printerTargetValid(const std::string& option, std::string* why);
 constexpr long PRN_DEFAULT_TIMEOUT_MS = 30000;
 constexpr long PRN_LONGEST_TIMEOUT_MS = 3600000;
 long printerTimeoutMs();
+// A time of the printer in words: "30 s", "0.5 s".
+std::string printerSeconds(long ms);
 // The host's target (from --printer); while it has none, jobs go to the keeping
 // target, and without that they fail with PRN_NO_TARGET.
 void setPrinterTarget(const PrinterTarget& target);

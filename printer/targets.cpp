@@ -39,13 +39,6 @@ void fail(PrinterDelivery* d, int fault, const std::string& target, const std::s
     d->reason = reason;
 }
 
-std::string seconds(long ms) {
-    char s[32];
-    if (ms % 1000 == 0) std::snprintf(s, sizeof s, "%ld s", ms / 1000);
-    else std::snprintf(s, sizeof s, "%.1f s", double(ms) / 1000);
-    return s;
-}
-
 long msLeft(Clock::time_point deadline) {
     return long(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
 }
@@ -79,7 +72,7 @@ int writeWithin(int fd, const std::string& bytes, Clock::time_point deadline) {
 }
 
 std::string writeFailure(int err, long timeoutMs) {
-    if (err == ETIMEDOUT) return "it takes nothing more within " + seconds(timeoutMs);
+    if (err == ETIMEDOUT) return "it takes nothing more within " + printerSeconds(timeoutMs);
     if (err == ECANCELED) return "the program is ending";
     return std::strerror(err);
 }
@@ -230,7 +223,7 @@ void toCommand(const PrinterJob& job, const std::string& command, PrinterDeliver
             abandon(pid);
             fail(d, PRN_COMMAND_FAILED, command,
                  stopping ? "the program ends; left running"
-                          : "no end within " + seconds(timeoutMs) + "; left running");
+                          : "no end within " + printerSeconds(timeoutMs) + "; left running");
             return;
         }
         ::poll(nullptr, 0, int(left < WAIT_SLICE_MS ? left : WAIT_SLICE_MS));
@@ -251,6 +244,13 @@ void toCommand(const PrinterJob& job, const std::string& command, PrinterDeliver
 }
 
 }  // namespace
+
+std::string printerSeconds(long ms) {
+    char s[32];
+    if (ms % 1000 == 0) std::snprintf(s, sizeof s, "%ld s", ms / 1000);
+    else std::snprintf(s, sizeof s, "%.1f s", double(ms) / 1000);
+    return s;
+}
 
 long printerTimeoutMs() {
     const char* s = std::getenv("KENPO_PRINTER_TIMEOUT");

@@ -16,12 +16,13 @@
 namespace {
 
 const char* const USAGE =
-    "Usage: prn2pdf [--mode escp|nm] IN OUT.pdf\n"
+    "Usage: prn2pdf [--mode escp|nm] [--title TEXT] IN OUT.pdf\n"
     "Turns a raw printer stream (as written by --printer FILE) into a PDF.\n"
     "IN may be - for standard input, OUT - for standard output. Without --mode\n"
     "the command set is guessed from the stream's first bytes (ESC @ for ESC/P,\n"
-    "ESC c 1 for NM). IN is a file or a pipe of at most 4 MiB, read into at\n"
-    "most 500 pages. 'prn2pdf --version' names the version.\n";
+    "ESC c 1 for NM). The PDF's title is TEXT, else IN (none for -).\n"
+    "IN is a file or a pipe of at most 4 MiB, read into at most 500 pages.\n"
+    "'prn2pdf --version' names the version.\n";
 
 int usage(const char* message) {
     if (message) std::fprintf(stderr, "prn2pdf: %s\n", message);
@@ -81,7 +82,8 @@ bool writeStdout(const std::string& pdf) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string mode, in, out;
+    std::string mode, in, out, title;
+    bool titled = false;
     int positional = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -98,6 +100,16 @@ int main(int argc, char** argv) {
                 mode = a.substr(7);
             }
             if (mode != "escp" && mode != "nm") return usage(("unknown mode '" + mode + "'").c_str());
+            continue;
+        }
+        if (a == "--title" || a.compare(0, 8, "--title=") == 0) {
+            if (a == "--title") {
+                if (i + 1 >= argc) return usage("--title needs a text");
+                title = argv[++i];
+            } else {
+                title = a.substr(8);
+            }
+            titled = true;
             continue;
         }
         if (a.size() > 1 && a[0] == '-') return usage(("unknown option '" + a + "'").c_str());
@@ -126,7 +138,7 @@ int main(int argc, char** argv) {
     const PrintedDocument doc = readPrinterStream(stream, commands);
     std::string().swap(stream);
     std::string pdf;
-    if (!renderPdf(doc, in == "-" ? "" : in, &pdf, &why)) return failure(why);
+    if (!renderPdf(doc, titled ? title : in == "-" ? "" : in, &pdf, &why)) return failure(why);
     if (out == "-") {
         if (!writeStdout(pdf)) return failure(std::string("cannot write standard output: ") + std::strerror(errno));
     } else if (!writeWholeFile(out.c_str(), pdf.data(), pdf.size(), true)) {

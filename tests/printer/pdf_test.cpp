@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <csignal>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 #include "courseware/printing.h"
 #include "printer/keep.h"
 #include "printer/pdf.h"
+#include "printer/pdffile.h"
 #include "printer/printer.h"
 #include "tests/printer/print_fixture.h"
 
@@ -383,6 +385,33 @@ TEST_F(Pdf, Prn2pdfWritesStandardOutputForADashAndAnswersItsVersion) {
     EXPECT_TRUE(std::regex_match(version, std::regex("prn2pdf [0-9][^\n]*\n"))) << version;
 }
 
+// The PDF's title: --title when given (empty: none), else the input's name,
+// none for standard input.
+TEST_F(Pdf, Prn2pdfTitlesThePdf) {
+    const std::string in = dir.file("in.prn");
+    std::ofstream(in, std::ios::binary) << "\x1b@\x1bMTitled\x0c";
+    const struct {
+        std::string options, input;
+        std::string title;  // "" for none
+    } cases[] = {
+        {"", quote(in), in},
+        {"", "-", ""},
+        {"--title=問題-01-2", quote(in), "問題-01-2"},
+        {"--title 'two words'", "-", "two words"},
+        {"--title ''", quote(in), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options + " " + c.input);
+        int st = -1;
+        run(std::string(PRN2PDF) + " " + c.options + " " + c.input + " " + quote(dir.file("out.pdf")) + " < " + quote(in),
+            &st);
+        ASSERT_EQ(st, 0);
+        const std::string info = run(std::string(PDFINFO) + " " + quote(dir.file("out.pdf")));
+        if (c.title.empty()) EXPECT_EQ(info.find("Title:"), std::string::npos) << info;
+        else EXPECT_TRUE(std::regex_search(info, std::regex("Title: +" + c.title + "\n"))) << info;
+    }
+}
+
 // Nothing in the folder but what was there before: no part of a file, no
 // temporary file.
 std::vector<std::string> folderNames(const std::string& folder) {
@@ -461,6 +490,59 @@ TEST_F(Pdf, AKeptJobIsReadInTheCommandSetItWasBegunWith) {
         const std::string text = run(std::string(PDFTOTEXT) + " " + quote(folder + "/" + c.name + ".pdf") + " -");
         EXPECT_EQ(text.substr(0, text.find('\n')), c.text) << text;
     }
+}
+
+// The courseware's PDFs are made by prn2pdf in a process of its own: when it
+// cannot be found, fails, is killed or takes longer than the printer's time,
+// the job fails with prn2pdf's reason and nothing is left in the folder. A
+// prn2pdf that stops reading its input early holds nothing either.
+TEST_F(Pdf, AKeptJobSaysWhyPrn2pdfMadeNoPdf) {
+    const char* oldBin = std::getenv("KENPO_BIN_DIR");
+    const std::string savedBin = oldBin ? oldBin : "";
+    const std::string bin = dir.file("bin");
+    ASSERT_EQ(mkdir(bin.c_str(), 0777), 0);
+    struct Case {
+        const char* what;
+        const char* script;  // the fake prn2pdf, or null: none in the folder
+        std::string why;     // "" for a saved job
+    } cases[] = {
+        {"missing", nullptr, "prn2pdf, which makes the PDF, is not found beside "},
+        {"failing", "echo 'prn2pdf: the font IPA Gothic is missing (x)' >&2; exit 1",
+         "the font IPA Gothic is missing (x)"},
+        {"silent failure", "exit 3", "prn2pdf ended with status 3"},
+        {"killed", "kill -9 $$", "prn2pdf was killed by signal 9"},
+        {"hanging", "exec sleep 30", "prn2pdf made no PDF within 0.3 s"},
+        {"reading nothing", "printf '%%PDF-1.5 fake'; exit 0", ""},
+    };
+    setenv("KENPO_BIN_DIR", bin.c_str(), 1);
+    setenv("KENPO_PRINTER_TIMEOUT", "0.3", 1);
+    // More than a pipe holds: the fake that reads nothing must not hold the job.
+    const std::string stream = "\x1b@" + std::string(1 << 20, 'x') + "\x0c";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove((bin + "/prn2pdf").c_str());
+        if (c.script) {
+            std::ofstream(bin + "/prn2pdf") << "#!/bin/sh\n" << c.script << "\n";
+            ASSERT_EQ(chmod((bin + "/prn2pdf").c_str(), 0755), 0);
+        }
+        const std::string folder = dir.file(std::string("kept-") + c.what);
+        std::string path, why;
+        const auto start = std::chrono::steady_clock::now();
+        const bool saved = savePdfJob(folder, "問題-01", stream, PrinterCommands::EscP, &path, &why);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << "never longer than sleep 30";
+        if (c.why.empty()) {
+            EXPECT_TRUE(saved) << why;
+            EXPECT_EQ(readFile(folder + "/問題-01.pdf"), "%PDF-1.5 fake");
+            continue;
+        }
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(why.substr(0, c.why.size()), c.why) << why;
+        EXPECT_EQ(path, folder + "/問題-01.pdf");
+        EXPECT_FALSE(fileExists(folder)) << "nothing made for a job that is no PDF";
+    }
+    unsetenv("KENPO_PRINTER_TIMEOUT");
+    if (oldBin) setenv("KENPO_BIN_DIR", savedBin.c_str(), 1);
+    else unsetenv("KENPO_BIN_DIR");
 }
 
 TEST_F(Pdf, SavedJobsNeverOverwriteAndTheFolderIsMade) {

@@ -17,3 +17,16 @@ foreach(kind CLEAN HOSTED)
     endif()
   endforeach()
 endforeach()
+
+# The programs load no PDF library: the courseware's kept PDFs are made by
+# prn2pdf, in a process of its own, so that cairo, pixman, FreeType and
+# fontconfig take no memory in the window.
+foreach(bin ${HOSTED})
+  file(GET_RUNTIME_DEPENDENCIES EXECUTABLES ${bin} RESOLVED_DEPENDENCIES_VAR deps UNRESOLVED_DEPENDENCIES_VAR missing)
+  foreach(d ${deps} ${missing})
+    get_filename_component(name ${d} NAME)
+    if(name MATCHES "^lib(cairo|pixman-1|freetype|fontconfig)\\.so")
+      message(FATAL_ERROR "${bin} loads ${name}")
+    endif()
+  endforeach()
+endforeach()
