@@ -24,9 +24,9 @@
 #include "platform/options.h"
 #include "platform/pc98.h"
 #include "printer/printer.h"
+#include "tests/support/input_driver.h"
 #include "tools/source.h"
 #include "tools/writer.h"
-#include "ui/windows.h"
 
 namespace {
 
@@ -41,23 +41,13 @@ struct ProgramEnded {};
 
 const uint8_t* input = nullptr;
 size_t inputSize = 0, inputAt = 0;
-uint64_t clockMs = 0, emptyPolls = 0, quitPolls = 0, unseenPolls = 0;
-int releaseButton = -1, heldPolls = 0, dragSteps = 0, quitStep = 0;
+uint64_t clockMs = 0, emptyPolls = 0, quitPolls = 0;
+inputdriver::Gesture g;
 bool closeAsked = false;
 constexpr uint64_t kQuitBudget = 20000;  // polls to reach the end once the input is used up
 
 int nextByte() { return inputAt < inputSize ? input[inputAt++] : -1; }
 
-const pc98::Key kKeys[] = {
-    pc98::Key::Return, pc98::Key::Esc,     pc98::Key::Space,   pc98::Key::Tab,    pc98::Key::BS,
-    pc98::Key::Up,     pc98::Key::Down,    pc98::Key::Left,    pc98::Key::Right,  pc98::Key::RollUp,
-    pc98::Key::RollDown, pc98::Key::Ins,   pc98::Key::Del,     pc98::Key::Home,   pc98::Key::ShiftHome,
-    pc98::Key::Help,   pc98::Key::Stop,    pc98::Key::CtrlC,   pc98::Key::F1,     pc98::Key::F2,
-    pc98::Key::F3,     pc98::Key::F4,      pc98::Key::F5,      pc98::Key::F6,     pc98::Key::F7,
-    pc98::Key::F8,     pc98::Key::F9,      pc98::Key::F10,     pc98::Key::ShiftF1, pc98::Key::ShiftF5,
-    pc98::Key::ShiftF10, pc98::Key::CtrlF1, pc98::Key::CtrlF7, pc98::Key::CtrlF10,
-};
-constexpr int kKeyCount = int(sizeof kKeys / sizeof kKeys[0]);
 const char* const kTyped[] = {"1", "2", "3", "4", "5", "6", "0", "a", " ", "あ", "１"};
 constexpr int kTypedCount = int(sizeof kTyped / sizeof kTyped[0]);
 
@@ -67,7 +57,7 @@ void act(int b) {
     switch (kind) {
     case 0:
     case 1:
-    case 2: pc98::press_key(kKeys[(b & 0x7F) % kKeyCount]); break;
+    case 2: pc98::press_key(inputdriver::KEYS[(b & 0x7F) % inputdriver::KEY_COUNT]); break;
     case 3: pc98::type_sjis(pc98::utf8_to_sjis(kTyped[arg % kTypedCount])); break;
     case 4: {
         // A move to a cell: the column from this byte, the row from the next.
@@ -75,55 +65,20 @@ void act(int b) {
         pc98::mouse_move(arg * 20 + 4, (row < 0 ? 0 : row % 25) * 16 + 8);
         break;
     }
-    case 5:
-        releaseButton = arg & 1;
-        pc98::mouse_button(releaseButton, true);
-        break;
-    case 6:
-        dragSteps = 1 + arg % 8;
-        pc98::mouse_button(0, true);
-        break;
+    case 5: inputdriver::click(g, arg & 1); break;
+    case 6: inputdriver::drag(g, 0, 1 + arg % 8); break;
     default: clockMs += uint64_t(arg) * (arg > 28 ? 30000 : 400); break;
     }
 }
 
-bool screenShows(const std::string& sjis) {
-    if (topLevel() == 0) return false;
-    static pc98::TextCell cells[pc98::TEXT_COLS * pc98::TEXT_ROWS];
-    pc98::gettext(1, 1, pc98::TEXT_COLS, pc98::TEXT_ROWS, cells);
-    for (int r = 0; r < pc98::TEXT_ROWS; ++r) {
-        std::string row;
-        for (int c = 0; c < pc98::TEXT_COLS; ++c) row += char(cells[r * pc98::TEXT_COLS + c].ch);
-        if (row.find(sjis) != std::string::npos) return true;
-    }
-    return false;
-}
-
 void poll(bool empty) {
-    if (!empty) {
-        // Input no screen looks at must not hold the run.
-        if (++unseenPolls > 1000) {
-            pc98::clear_input();
-            unseenPolls = 0;
-        }
-        return;
-    }
-    unseenPolls = 0;
+    if (inputdriver::inputWaiting(g, empty)) return;
     ++emptyPolls;
     clockMs += pc98::options.pollMs;
-    if (releaseButton >= 0) {
-        if (pc98::mouse_button_seen(releaseButton) || ++heldPolls > 200) {
-            pc98::mouse_button(releaseButton, false);
-            releaseButton = -1;
-            heldPolls = 0;
-        }
+    if (inputdriver::continueGesture(g, [] {
+            return std::pair<int, int>(int(emptyPolls * 37 % 640), int(emptyPolls * 53 % 400));
+        }))
         return;
-    }
-    if (dragSteps > 0) {
-        pc98::mouse_move(int(emptyPolls * 37 % 640), int(emptyPolls * 53 % 400));
-        if (--dragSteps == 0) pc98::mouse_button(0, false);
-        return;
-    }
     if (const int b = nextByte(); b >= 0) return act(b);
     // The input is used up: close what is open and quit, confirmed.
     if (++quitPolls > kQuitBudget) {
@@ -131,15 +86,7 @@ void poll(bool empty) {
         closeAsked = true;
         pc98::request_close(0);
     }
-    if (quitPolls % 20 != 0) return;
-    static const std::string quitText = pc98::utf8_to_sjis("プログラムを終了し");
-    if (screenShows(quitText)) {
-        pc98::press_key(quitStep++ % 2 == 0 ? pc98::Key::Left : pc98::Key::Return);
-        return;
-    }
-    static const pc98::Key cycle[] = {pc98::Key::Esc, pc98::Key::Esc, pc98::Key::Esc,
-                                      pc98::Key::F3,  pc98::Key::F7,  pc98::Key::Return};
-    pc98::press_key(cycle[quitStep++ % 6]);
+    if (quitPolls % 20 == 0) inputdriver::quitStep(g);
 }
 
 void pauseFor(unsigned ms) { clockMs += ms; }
@@ -225,9 +172,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     input = data + 8;
     inputSize = size - 8;
     inputAt = 0;
-    clockMs = emptyPolls = quitPolls = unseenPolls = 0;
-    releaseButton = -1;
-    heldPolls = dragSteps = quitStep = 0;
+    clockMs = emptyPolls = quitPolls = 0;
+    g = inputdriver::Gesture{};
     closeAsked = false;
 
     pc98::machine_reset();

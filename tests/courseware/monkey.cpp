@@ -31,6 +31,7 @@
 #include "platform/pc98.h"
 #include "platform/run.h"
 #include "printer/keep.h"
+#include "tests/support/input_driver.h"
 #include "ui/mouse.h"
 #include "ui/windows.h"
 
@@ -47,29 +48,9 @@ uint64_t clockMs = 0;
 
 int pick(int n) { return int(rng() % uint64_t(n)); }
 
-// What the monkey is doing over several polls.
-struct Gesture {
-    int releaseButton = -1;  // a click: let go once the program has seen the press
-    int dragSteps = 0;       // a drag: moves left before the release
-    int dragButton = 0;
-    uint64_t waitUntil = 0;
-    int quitStep = 0;
-} g;
-
-const std::string QUIT_TEXT = pc98::utf8_to_sjis("プログラムを終了し");
-
-// Whether a window on the screen shows the text (boxes are windows).
-bool screenShows(const std::string& sjis) {
-    if (topLevel() == 0) return false;
-    static pc98::TextCell cells[pc98::TEXT_COLS * pc98::TEXT_ROWS];
-    pc98::gettext(1, 1, pc98::TEXT_COLS, pc98::TEXT_ROWS, cells);
-    for (int r = 0; r < pc98::TEXT_ROWS; ++r) {
-        std::string row;
-        for (int c = 0; c < pc98::TEXT_COLS; ++c) row += char(cells[r * pc98::TEXT_COLS + c].ch);
-        if (row.find(sjis) != std::string::npos) return true;
-    }
-    return false;
-}
+// What the monkey is doing over several polls; a wait of its own beside them.
+inputdriver::Gesture g;
+uint64_t waitUntil = 0;
 
 void movePointer() { pc98::mouse_move(pick(640), pick(400)); }
 
@@ -84,23 +65,13 @@ void moveToTopWindowEdge() {
         pc98::mouse_move((r.right - 1) * 8 + 4, (r.bottom - 1) * 16 + 8);
 }
 
-const pc98::Key allKeys[] = {
-    pc98::Key::Return,  pc98::Key::Esc,      pc98::Key::Space,    pc98::Key::Tab,     pc98::Key::BS,
-    pc98::Key::Up,      pc98::Key::Down,     pc98::Key::Left,     pc98::Key::Right,   pc98::Key::RollUp,
-    pc98::Key::RollDown, pc98::Key::Ins,     pc98::Key::Del,      pc98::Key::Home,    pc98::Key::ShiftHome,
-    pc98::Key::Help,    pc98::Key::Stop,     pc98::Key::CtrlC,    pc98::Key::F1,      pc98::Key::F2,
-    pc98::Key::F3,      pc98::Key::F4,       pc98::Key::F5,       pc98::Key::F6,      pc98::Key::F7,
-    pc98::Key::F8,      pc98::Key::F9,       pc98::Key::F10,      pc98::Key::ShiftF1, pc98::Key::ShiftF5,
-    pc98::Key::ShiftF10, pc98::Key::CtrlF1,  pc98::Key::CtrlF7,   pc98::Key::CtrlF10,
-};
-
 const char* const typed[] = {"1", "2", "3", "4", "5", "6", "0", "a", "Z", " ", "あ", "漢", "１", "。"};
 
 void randomEvent() {
     const int r = pick(100);
     if (r < 40) {
         // Keys that open things are common; quitting is confirmed rarely.
-        const pc98::Key k = allKeys[pick(int(std::size(allKeys)))];
+        const pc98::Key k = inputdriver::KEYS[pick(inputdriver::KEY_COUNT)];
         pc98::press_key(k);
     } else if (r < 52) {
         pc98::type_sjis(pc98::utf8_to_sjis(typed[pick(int(std::size(typed)))]));
@@ -109,75 +80,32 @@ void randomEvent() {
         movePointer();
     } else if (r < 80) {
         moveToTopWindowEdge();
-        g.releaseButton = pick(4) == 0 ? 1 : 0;
-        pc98::mouse_button(g.releaseButton, true);
+        inputdriver::click(g, pick(4) == 0 ? 1 : 0);
     } else if (r < 85) {
         // A double click: the second press follows the first release.
-        pc98::mouse_button(0, true);
-        g.releaseButton = 0;
-        g.dragSteps = -1;
+        inputdriver::click(g, 0, true);
     } else if (r < 95) {
         moveToTopWindowEdge();
-        g.dragButton = 0;
-        g.dragSteps = 1 + pick(30);
-        pc98::mouse_button(0, true);
+        inputdriver::drag(g, 0, 1 + pick(30));
     } else {
-        g.waitUntil = clockMs + uint64_t(pick(pick(10) == 0 ? 70000 : 3000));
+        waitUntil = clockMs + uint64_t(pick(pick(10) == 0 ? 70000 : 3000));
     }
 }
 
-// After the random part: close what is open and quit, confirmed.
-void quitEvent() {
-    if (screenShows(QUIT_TEXT)) {
-        pc98::press_key(g.quitStep++ % 2 == 0 ? pc98::Key::Left : pc98::Key::Return);
-        return;
-    }
-    static const pc98::Key cycle[] = {pc98::Key::Esc, pc98::Key::Esc, pc98::Key::Esc,
-                                      pc98::Key::F3,  pc98::Key::F7,  pc98::Key::Return};
-    pc98::press_key(cycle[g.quitStep++ % std::size(cycle)]);
-}
-
-int unseenPolls = 0, heldPolls = 0;
 uint64_t framePolls[32] = {};
 
 void poll(bool empty) {
     ++polls;
     if (pc98::signalled) pc98::request_close(0);
-    if (!empty) {
-        // Input the program does not look at (the mouse declined, keys no screen
-        // reads) must not hold the monkey for ever, as in the script host.
-        if (++unseenPolls > 1000) {
-            pc98::clear_input();
-            unseenPolls = 0;
-        }
-        return;
-    }
-    unseenPolls = 0;
+    if (inputdriver::inputWaiting(g, empty)) return;
     ++emptyPolls;
     clockMs += pc98::options.pollMs;
-    if (g.releaseButton >= 0) {
-        if (pc98::mouse_button_seen(g.releaseButton) || ++heldPolls > 200) {
-            heldPolls = 0;
-            pc98::mouse_button(g.releaseButton, false);
-            if (g.dragSteps == -1) {
-                g.dragSteps = 0;
-                pc98::mouse_button(0, true);  // the second click of the double click
-                return;
-            }
-            g.releaseButton = -1;
-        }
-        return;
-    }
-    if (g.dragSteps > 0) {
-        pc98::mouse_move(pick(640), pick(400));
-        if (--g.dragSteps == 0) pc98::mouse_button(g.dragButton, false);
-        return;
-    }
-    if (clockMs < g.waitUntil) return;
+    if (inputdriver::continueGesture(g, [] { return std::pair<int, int>(pick(640), pick(400)); })) return;
+    if (clockMs < waitUntil) return;
     if (course.currentFrame >= -1 && course.currentFrame < 31) ++framePolls[course.currentFrame + 1];
     if (emptyPolls < randomPolls) {
         // The quit question is mostly declined, so that the run goes on.
-        if (screenShows(QUIT_TEXT) && pick(200) != 0) {
+        if (inputdriver::screenShows(inputdriver::quitQuestion()) && pick(200) != 0) {
             pc98::press_key(pick(2) ? pc98::Key::Right : pc98::Key::Esc);
             return;
         }
@@ -188,7 +116,7 @@ void poll(bool empty) {
         std::fprintf(stderr, "monkey seed %lu: could not quit within 2 000 000 polls\n", seed);
         std::_Exit(7);
     }
-    if (emptyPolls % 50 == 0) quitEvent();
+    if (emptyPolls % 50 == 0) inputdriver::quitStep(g);
 }
 
 void pause(unsigned ms) { clockMs += ms; }
