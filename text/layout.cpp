@@ -1,5 +1,6 @@
 #include "text/layout.h"
 
+#include <bit>
 #include <cstring>
 
 #include "content/keyindex.h"
@@ -55,6 +56,7 @@ void startLine(int start) {
     std::memset(s.line.text, ' ', size_t(start));
     setText(s.line, start);
     s.lineStart = int16_t(start);
+    s.lastChar = -1;
 }
 
 // The character that does not fit: the line ends before it (and before the
@@ -64,7 +66,8 @@ void startLine(int start) {
     LayoutLine& line = s.line;
     // The indent of a continuation line is no character of the text: the break
     // never moves in front of the first character after it.
-    int carry = breakCarry(line.text + s.lineStart, line.length - s.lineStart, ch);
+    const int last = s.lastChar >= s.lineStart ? s.lastChar - s.lineStart : -1;
+    int carry = breakCarry(line.text + s.lineStart, line.length - s.lineStart, ch, last);
     // A continuation line never passes the line buffer: its indent gives way
     // first, and should the carried bytes and the character alone not fit, the
     // bytes stay where they are.
@@ -73,6 +76,7 @@ void startLine(int start) {
     if (indent > s.capacity - carry - n) indent = s.capacity - carry - n;
     char carried[MAX_LINE_BYTES];
     const int kept = line.length - carry;
+    const int lastCarried = s.lastChar - kept;  // the last character goes along when anything does
     std::memcpy(carried, line.text + kept, size_t(carry));
     setText(line, kept);
     emitLine(kept, false, window);
@@ -81,6 +85,7 @@ void startLine(int start) {
     recordAttr(indent, s.attr);
     std::memcpy(line.text + indent, carried, size_t(carry));
     setText(line, indent + carry);
+    if (carry > 0) s.lastChar = int16_t(indent + lastCarried);
 }
 
 [[gnu::always_inline]] inline void placeCharacter(uint8_t first, uint8_t second, int n, TextWindow& window) {
@@ -98,20 +103,22 @@ void startLine(int start) {
             line.length + n > s.capacity)
             wrapBefore(ch, n, window);
     }
+    s.lastChar = line.length;
     line.text[line.length] = char(first);
     if (n == 2) line.text[line.length + 1] = char(second);
     setText(line, line.length + n);
 }
 
-void applyControl(const StreamItem& item, const TextWindow& window) {
+// The control sequence c (03h, the operation, its operands).
+void applyControl(const uint8_t* c, const TextWindow& window) {
     LayoutState& s = layoutState;
     const int column = s.line.length;
-    switch (item.op()) {
-    case CtlIndent: s.indent = item.operandByte(); break;
-    case CtlMargin: s.margin = item.operandByte(); break;
-    case CtlKeep: s.keep = item.operandByte() != 0; break;
+    switch (c[1]) {
+    case CtlIndent: s.indent = c[2]; break;
+    case CtlMargin: s.margin = c[2]; break;
+    case CtlKeep: s.keep = c[2] != 0; break;
     case CtlAttr:
-        s.attr = DisplayAttr(item.operandWord());
+        s.attr = DisplayAttr(getLe16(c + 2));
         recordAttr(column, s.attr);
         break;
     case CtlRefEnd:
@@ -119,23 +126,23 @@ void applyControl(const StreamItem& item, const TextWindow& window) {
         s.reference = NO_REFERENCE;
         break;
     case CtlRefStart:
-        openRef(item.operandLong(), column);
-        s.reference = item.operandLong();
+        openRef(getLe32(c + 2), column);
+        s.reference = getLe32(c + 2);
         break;
     case CtlPlain:
         s.attr = DisplayAttr((s.attr & 0xFF00) | DisplayAttr(window.defaultAttr));
         recordAttr(column, s.attr);
         break;
     case CtlColour:
-        s.attr = DisplayAttr((s.attr & 0xFF00) | DisplayAttr(item.operandWord()));
+        s.attr = DisplayAttr((s.attr & 0xFF00) | DisplayAttr(getLe16(c + 2)));
         recordAttr(column, s.attr);
         break;
     case CtlEmphasis:
-        s.attr = item.operandByte() ? DisplayAttr(s.attr | ATTR_EMPHASIS) : DisplayAttr(s.attr & ~ATTR_EMPHASIS);
+        s.attr = c[2] ? DisplayAttr(s.attr | ATTR_EMPHASIS) : DisplayAttr(s.attr & ~ATTR_EMPHASIS);
         recordAttr(column, s.attr);
         break;
     case CtlHigh:
-        s.attr = DisplayAttr((s.attr & 0x00FF) | DisplayAttr(item.operandWord()));
+        s.attr = DisplayAttr((s.attr & 0x00FF) | DisplayAttr(getLe16(c + 2)));
         recordAttr(column, s.attr);
         break;
     case CtlDefaultIndent: s.indent = window.defaultIndent; break;
@@ -145,6 +152,32 @@ void applyControl(const StreamItem& item, const TextWindow& window) {
         break;
     default: break;  // undefined operations are skipped
     }
+}
+
+// A line end of the text: the line ends "hard" and the next starts a paragraph.
+void endParagraph(TextWindow& window) {
+    LayoutState& s = layoutState;
+    emitLine(s.line.length, true, window);
+    startLine(0);
+    s.reference = NO_REFERENCE;
+    recordAttr(0, s.attr);
+}
+
+// Lead bytes by value, for the loop that takes characters straight from a block.
+constexpr struct LeadTable {
+    bool lead[256] = {};
+    constexpr LeadTable() {
+        for (int b = 0; b < 256; ++b) lead[b] = isLead(uint8_t(b));
+    }
+} kLeads;
+
+// Whether one of the eight bytes is 00h ... 03h: a line end, filler, the end
+// byte or a control.
+inline bool anyStreamByte(const uint8_t* p) {
+    uint64_t x;
+    std::memcpy(&x, p, 8);
+    const uint64_t v = x & 0xFCFCFCFCFCFCFCFCull;  // zero exactly where the byte is below 04h
+    return ((v - 0x0101010101010101ull) & ~v & 0x8080808080808080ull) != 0;
 }
 
 int64_t recordOffset(int32_t line, int recordBytes) {
@@ -217,47 +250,83 @@ void layoutText(int32_t block, TextWindow& window) {
 
     StreamItem item;
     for (;;) {
-        // Characters wholly inside the current block, straight from it; the
-        // stream takes the rest (controls, line ends, the block's end).
+        // What lies wholly inside the current block straight from it: the
+        // characters, line ends, filler and controls. The stream takes the rest
+        // (an item the block cuts short, the end byte, the block's end).
         if (!stream.ended) {
             const uint8_t* p = stream.part + stream.pos;
-            const uint8_t* const last = stream.part + stream.size - 1;  // a trail byte may follow
-            // The line's length is kept here while characters simply go on the
-            // line; placeCharacter takes the others (a wrap, a hanging character).
+            const uint8_t* const end = stream.part + stream.size;
+            const uint8_t* const last = end - 1;  // a trail byte may follow
+            // The line's length and where its last character starts are kept
+            // here while characters simply go on the line; placeCharacter takes
+            // the others (a wrap, a hanging character), and between the two the
+            // layout state holds them.
             LayoutLine& line = s.line;
-            int len = line.length, lineStart = s.lineStart;
-            const int limit = s.width - 1 - s.margin, capacity = s.capacity;
-            while (p < last) {
-                const uint8_t b = *p;
-                if (b <= kControl) break;
-                const int n = isLead(b) ? 2 : 1;
-                const uint8_t t = n == 2 ? p[1] : 0;
-                if (n == 2 && t <= kControl) break;
-                p += n;
-                if ((len <= lineStart || len + n <= limit) && len + n <= capacity) {
-                    line.text[len] = char(b);
-                    line.text[len + 1] = char(t);  // the NUL after a single byte
-                    len += n;
-                    continue;
+            int len = line.length, lineStart = s.lineStart, lastChar = s.lastChar;
+            int limit = s.width - 1 - s.margin;
+            const int capacity = s.capacity;
+            for (;;) {
+                // Four double-byte characters at a time while they fit before the
+                // margin: eight bytes with no stream byte among them whose even
+                // bytes are lead bytes are exactly that.
+                const int room = limit < capacity ? limit : capacity;
+                while (end - p >= 8 && len + 8 <= room && !anyStreamByte(p) &&
+                       (kLeads.lead[p[0]] & kLeads.lead[p[2]] & kLeads.lead[p[4]] & kLeads.lead[p[6]])) {
+                    std::memcpy(line.text + len, p, 8);
+                    lastChar = len + 6;
+                    len += 8;
+                    p += 8;
                 }
-                setText(line, len);
-                placeCharacter(b, t, n, window);
+                if (p >= last) break;
+                const uint8_t b = *p;
+                if (b > kControl) {
+                    const int n = kLeads.lead[b] ? 2 : 1;
+                    const uint8_t t = n == 2 ? p[1] : 0;
+                    if (n == 2 && t <= kControl) break;  // cut short: the stream drops the lead byte
+                    p += n;
+                    if ((len <= lineStart || len + n <= limit) && len + n <= capacity) {
+                        line.text[len] = char(b);
+                        line.text[len + 1] = char(t);  // the NUL after a single byte
+                        lastChar = len;
+                        len += n;
+                        continue;
+                    }
+                    setText(line, len);
+                    s.lastChar = int16_t(lastChar);
+                    placeCharacter(b, t, n, window);
+                } else if (b == kFiller) {
+                    ++p;
+                    continue;
+                } else if (b == kLineEnd) {
+                    ++p;
+                    setText(line, len);
+                    endParagraph(window);
+                } else if (b == kControl) {
+                    const int n = controlLength(p[1]);
+                    if (n > end - p) break;  // cut short by the block
+                    setText(line, len);
+                    s.lastChar = int16_t(lastChar);
+                    applyControl(p, window);
+                    if (!isDefinedControl(p[1])) ++stream.undefinedControls;
+                    p += n;
+                    limit = s.width - 1 - s.margin;
+                    continue;
+                } else {
+                    break;  // the end byte
+                }
                 len = line.length;
                 lineStart = s.lineStart;
+                lastChar = s.lastChar;
             }
             setText(line, len);
+            s.lastChar = int16_t(lastChar);
             stream.pos = int(p - stream.part);
         }
         if (!nextStreamItem(stream, item)) break;
         switch (item.kind) {
-        case StreamItemKind::LineEnd:
-            emitLine(s.line.length, true, window);
-            startLine(0);
-            s.reference = NO_REFERENCE;
-            recordAttr(0, s.attr);
-            break;
+        case StreamItemKind::LineEnd: endParagraph(window); break;
         case StreamItemKind::Character: placeCharacter(item.bytes[0], item.bytes[1], item.length, window); break;
-        case StreamItemKind::Control: applyControl(item, window); break;
+        case StreamItemKind::Control: applyControl(item.bytes, window); break;
         }
     }
     if (s.line.length > 0) emitLine(s.line.length, true, window);
@@ -286,48 +355,70 @@ int loadText(int32_t key, TextWindow& window) {
     return result;
 }
 
-void encodeLineRecord(const LayoutLine& line, int width, LineRecord& record) {
-    std::memset(&record, 0, sizeof record);
-    for (int k = 0; k < line.runCount; ++k) putLe16(record.runAttr[k], int16_t(line.runAttr[k]));
-    std::memset(record.runColumn, NO_COLUMN, sizeof record.runColumn);
-    std::memcpy(record.runColumn, line.runColumn, size_t(line.runCount));
-    for (int k = 0; k < line.refCount; ++k) putLe32(record.refValue[k], line.refValue[k]);
-    std::memset(record.refStart, NO_COLUMN, sizeof record.refStart);
-    std::memset(record.refEnd, NO_COLUMN, sizeof record.refEnd);
-    std::memcpy(record.refStart, line.refStart, size_t(line.refCount));
-    std::memcpy(record.refEnd, line.refEnd, size_t(line.refCount));
-    const int textBytes = width + 2;
-    const int n = line.length < textBytes - 1 ? line.length : textBytes - 1;
-    std::memcpy(record.text, line.text, size_t(n));
+namespace {
+
+constexpr int RECORD_HEAD_BYTES = int(offsetof(LineRecord, text));  // runs and references
+constexpr bool kLittleEndian = std::endian::native == std::endian::little;
+
+// How many of the slots lead with a used column: the runs or references of a line.
+int16_t usedSlots(const uint8_t* columns, int slots) {
+    int k = 0;
+    while (k < slots && columns[k] != NO_COLUMN) ++k;
+    return int16_t(k);
 }
 
-void decodeLineRecord(const LineRecord& record, int width, LayoutLine& line) {
-    line.runCount = 0;
-    for (int k = 0; k < LINE_RUNS; ++k) {
-        line.runAttr[k] = DisplayAttr(getLe16(record.runAttr[k]));
-        line.runColumn[k] = record.runColumn[k];
-        if (line.runColumn[k] != NO_COLUMN && line.runCount == k) ++line.runCount;
+}  // namespace
+
+void encodeLineRecord(const LayoutLine& line, int width, unsigned char* record) {
+    const int textBytes = width + 2;
+    if constexpr (kLittleEndian) {
+        // The line's first bytes are the record's: its unused runs and references
+        // are FFh columns already, and its text ends with its NUL.
+        const int copied = textBytes < int(sizeof line.text) ? textBytes : int(sizeof line.text);
+        std::memcpy(record, &line, size_t(RECORD_HEAD_BYTES + copied));
+    } else {
+        LineRecord r;
+        for (int k = 0; k < LINE_RUNS; ++k) putLe16(r.runAttr[k], int16_t(line.runAttr[k]));
+        std::memcpy(r.runColumn, line.runColumn, sizeof r.runColumn);
+        for (int k = 0; k < LINE_REFS; ++k) putLe32(r.refValue[k], line.refValue[k]);
+        std::memcpy(r.refStart, line.refStart, sizeof r.refStart);
+        std::memcpy(r.refEnd, line.refEnd, sizeof r.refEnd);
+        std::memcpy(record, &r, size_t(RECORD_HEAD_BYTES));
+        std::memcpy(record + RECORD_HEAD_BYTES, line.text,
+                    size_t(textBytes < int(sizeof line.text) ? textBytes : int(sizeof line.text)));
     }
-    line.refCount = 0;
-    for (int k = 0; k < LINE_REFS; ++k) {
-        line.refValue[k] = getLe32(record.refValue[k]);
-        line.refStart[k] = record.refStart[k];
-        line.refEnd[k] = record.refEnd[k];
-        if (line.refStart[k] != NO_COLUMN && line.refCount == k) ++line.refCount;
+    // A line longer than the field keeps what fits, NUL-terminated.
+    if (line.length > textBytes - 1) record[RECORD_HEAD_BYTES + textBytes - 1] = 0;
+}
+
+void decodeLineRecord(const unsigned char* record, int width, LayoutLine& line) {
+    if constexpr (kLittleEndian) {
+        std::memcpy(static_cast<void*>(&line), record, size_t(RECORD_HEAD_BYTES));
+    } else {
+        LineRecord r;
+        std::memcpy(&r, record, size_t(RECORD_HEAD_BYTES));
+        for (int k = 0; k < LINE_RUNS; ++k) line.runAttr[k] = DisplayAttr(getLe16(r.runAttr[k]));
+        std::memcpy(line.runColumn, r.runColumn, sizeof r.runColumn);
+        for (int k = 0; k < LINE_REFS; ++k) line.refValue[k] = getLe32(r.refValue[k]);
+        std::memcpy(line.refStart, r.refStart, sizeof r.refStart);
+        std::memcpy(line.refEnd, r.refEnd, sizeof r.refEnd);
     }
+    line.runCount = usedSlots(line.runColumn, LINE_RUNS);
+    line.refCount = usedSlots(line.refStart, LINE_REFS);
     int textBytes = width + 2;
     if (textBytes > MAX_LINE_BYTES + 1) textBytes = MAX_LINE_BYTES + 1;
-    const int n = int(strnlen(record.text, size_t(textBytes - 1)));
-    std::memcpy(line.text, record.text, size_t(n));
+    const char* text = reinterpret_cast<const char*>(record + RECORD_HEAD_BYTES);
+    const int n = int(strnlen(text, size_t(textBytes - 1)));
+    std::memcpy(line.text, text, size_t(n));
     setText(line, n);
 }
 
 void writetwork(int32_t n, TextWindow& window, const LayoutLine& in) {
-    LineRecord record;
-    encodeLineRecord(in, window.recordBytes - 92, record);
     const int64_t offset = recordOffset(n, window.recordBytes);
     if (offset < 0 || window.recordBytes <= 92) fatalError("fseek in writetwork");
-    if (!workWrite(window.workFile, offset, &record, size_t(window.recordBytes))) fatalError("fwrite in writetwork");
+    unsigned char* record = workRecordSpace(window.workFile, offset, size_t(window.recordBytes));
+    if (!record) fatalError("fwrite in writetwork");
+    encodeLineRecord(in, window.recordBytes - 92, record);
 }
 
 void readtwork(int32_t n, TextWindow& window, LayoutLine& out) {
@@ -335,5 +426,5 @@ void readtwork(int32_t n, TextWindow& window, LayoutLine& out) {
     const int64_t offset = recordOffset(n, window.recordBytes);
     if (offset < 0 || window.recordBytes <= 92) fatalError("fseek in readtwork");
     if (!workRead(window.workFile, offset, &record, size_t(window.recordBytes))) fatalError("fread in readtwork");
-    decodeLineRecord(record, window.recordBytes - 92, out);
+    decodeLineRecord(reinterpret_cast<const unsigned char*>(&record), window.recordBytes - 92, out);
 }
