@@ -72,19 +72,20 @@ void readBlock(int32_t n, uint8_t* buffer, int textOffset, const char* seekFailu
     if (!block) contentFatal(readFailure);
     std::memcpy(buffer, block, static_cast<size_t>(textOffset));
     // Every text byte less the scramble offset, on the way from the read-ahead
-    // to the buffer, eight bytes a step (a byte-wise subtraction: no borrow
-    // passes from one byte to the next).
-    const uint8_t s = textDatabase.header.scrambleOffset;
-    constexpr uint64_t kHigh = 0x8080808080808080ull;
-    const uint64_t y = 0x0101010101010101ull * s;
-    int i = textOffset;
-    for (; i + 8 <= kTextBlockSize; i += 8) {
-        uint64_t x;
-        std::memcpy(&x, block + i, 8);
-        x = ((x | kHigh) - (y & ~kHigh)) ^ ((x ^ ~y) & kHigh);
-        std::memcpy(buffer + i, &x, 8);
-    }
-    for (; i < kTextBlockSize; ++i) buffer[i] = static_cast<uint8_t>(block[i] - s);
+    // to the buffer, sixteen bytes a step; the last step overlaps the one before
+    // it, which is harmless as every byte comes from the read-ahead.
+    using Bytes16 = uint8_t __attribute__((vector_size(16)));
+    Bytes16 offset16;
+    std::memset(&offset16, textDatabase.header.scrambleOffset, sizeof offset16);
+    auto descramble = [&](int i) {
+        Bytes16 x;
+        std::memcpy(&x, block + i, sizeof x);
+        x -= offset16;
+        std::memcpy(buffer + i, &x, sizeof x);
+    };
+    static_assert(kTextBlockSize - kHeaderBlockTextOffset >= 16 && kTextBlockSize - kDataBlockTextOffset >= 16);
+    for (int i = textOffset; i + 16 < kTextBlockSize; i += 16) descramble(i);
+    descramble(kTextBlockSize - 16);
 }
 
 }  // namespace

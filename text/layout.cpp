@@ -180,6 +180,79 @@ inline bool anyStreamByte(const uint8_t* p) {
     return ((v - 0x0101010101010101ull) & ~v & 0x8080808080808080ull) != 0;
 }
 
+// Characters from p on go straight onto the line while each simply fits; this
+// stops at the first byte that is no such character (a stream byte, a lead byte
+// cut short, a character that does not fit before the margin, or the block's
+// last byte, whose trail may lie in the next block) and returns where it is.
+[[gnu::always_inline]] inline const uint8_t* takeCharacters(const uint8_t* p, const uint8_t* end) {
+    LayoutState& s = layoutState;
+    char* const text = s.line.text;
+    int len = s.line.length, lastChar = s.lastChar;
+    const int lineStart = s.lineStart, capacity = s.capacity;
+    const int limit = s.width - 1 - s.margin;
+    const int room = limit < capacity ? limit : capacity;
+    for (;;) {
+        // Four double-byte characters a step: eight bytes without a stream byte
+        // whose even bytes are lead bytes are exactly that.
+        while (end - p >= 8 && len + 8 <= room && !anyStreamByte(p) &&
+               (kLeads.lead[p[0]] & kLeads.lead[p[2]] & kLeads.lead[p[4]] & kLeads.lead[p[6]])) {
+            std::memcpy(text + len, p, 8);
+            lastChar = len + 6;
+            len += 8;
+            p += 8;
+        }
+        if (end - p < 2) break;
+        const uint8_t b = p[0], t = p[1];
+        if (b <= kControl) break;
+        const int n = 1 + kLeads.lead[b];
+        if (n == 2 && t <= kControl) break;
+        // A line that holds nothing but its indent takes any character that the
+        // line buffer holds.
+        if (len + n > room && !(len <= lineStart && len + n <= capacity)) break;
+        text[len] = char(b);
+        text[len + 1] = n == 2 ? char(t) : '\0';  // the NUL after a single byte
+        lastChar = len;
+        len += n;
+        p += n;
+    }
+    setText(s.line, len);
+    s.lastChar = int16_t(lastChar);
+    return p;
+}
+
+// What lies wholly inside the current block, straight from it: characters, line
+// ends, filler and controls. The stream takes the rest (an item the block cuts
+// short, the end byte, the block's last byte and its end).
+void takeFromBlock(TextStream& stream, TextWindow& window) {
+    const uint8_t* p = stream.part + stream.pos;
+    const uint8_t* const end = stream.part + stream.size;
+    for (;;) {
+        p = takeCharacters(p, end);
+        if (end - p < 2) break;
+        const uint8_t b = p[0];
+        if (b > kControl) {
+            const int n = 1 + kLeads.lead[b];
+            if (n == 2 && p[1] <= kControl) break;  // cut short: the stream drops the lead byte
+            placeCharacter(b, n == 2 ? p[1] : 0, n, window);  // a wrap, or a hanging character
+            p += n;
+        } else if (b == kFiller) {
+            ++p;
+        } else if (b == kLineEnd) {
+            ++p;
+            endParagraph(window);
+        } else if (b == kControl) {
+            const int n = controlLength(p[1]);
+            if (n > end - p) break;  // cut short by the block
+            applyControl(p, window);
+            if (!isDefinedControl(p[1])) ++stream.undefinedControls;
+            p += n;
+        } else {
+            break;  // the end byte
+        }
+    }
+    stream.pos = int(p - stream.part);
+}
+
 int64_t recordOffset(int32_t line, int recordBytes) {
     // 32-bit offsets, as the file format has them: beyond them there is no record.
     const int64_t offset = int64_t(line) * recordBytes;
@@ -250,78 +323,7 @@ void layoutText(int32_t block, TextWindow& window) {
 
     StreamItem item;
     for (;;) {
-        // What lies wholly inside the current block straight from it: the
-        // characters, line ends, filler and controls. The stream takes the rest
-        // (an item the block cuts short, the end byte, the block's end).
-        if (!stream.ended) {
-            const uint8_t* p = stream.part + stream.pos;
-            const uint8_t* const end = stream.part + stream.size;
-            const uint8_t* const last = end - 1;  // a trail byte may follow
-            // The line's length and where its last character starts are kept
-            // here while characters simply go on the line; placeCharacter takes
-            // the others (a wrap, a hanging character), and between the two the
-            // layout state holds them.
-            LayoutLine& line = s.line;
-            int len = line.length, lineStart = s.lineStart, lastChar = s.lastChar;
-            int limit = s.width - 1 - s.margin;
-            const int capacity = s.capacity;
-            for (;;) {
-                // Four double-byte characters at a time while they fit before the
-                // margin: eight bytes with no stream byte among them whose even
-                // bytes are lead bytes are exactly that.
-                const int room = limit < capacity ? limit : capacity;
-                while (end - p >= 8 && len + 8 <= room && !anyStreamByte(p) &&
-                       (kLeads.lead[p[0]] & kLeads.lead[p[2]] & kLeads.lead[p[4]] & kLeads.lead[p[6]])) {
-                    std::memcpy(line.text + len, p, 8);
-                    lastChar = len + 6;
-                    len += 8;
-                    p += 8;
-                }
-                if (p >= last) break;
-                const uint8_t b = *p;
-                if (b > kControl) {
-                    const int n = kLeads.lead[b] ? 2 : 1;
-                    const uint8_t t = n == 2 ? p[1] : 0;
-                    if (n == 2 && t <= kControl) break;  // cut short: the stream drops the lead byte
-                    p += n;
-                    if ((len <= lineStart || len + n <= limit) && len + n <= capacity) {
-                        line.text[len] = char(b);
-                        line.text[len + 1] = char(t);  // the NUL after a single byte
-                        lastChar = len;
-                        len += n;
-                        continue;
-                    }
-                    setText(line, len);
-                    s.lastChar = int16_t(lastChar);
-                    placeCharacter(b, t, n, window);
-                } else if (b == kFiller) {
-                    ++p;
-                    continue;
-                } else if (b == kLineEnd) {
-                    ++p;
-                    setText(line, len);
-                    endParagraph(window);
-                } else if (b == kControl) {
-                    const int n = controlLength(p[1]);
-                    if (n > end - p) break;  // cut short by the block
-                    setText(line, len);
-                    s.lastChar = int16_t(lastChar);
-                    applyControl(p, window);
-                    if (!isDefinedControl(p[1])) ++stream.undefinedControls;
-                    p += n;
-                    limit = s.width - 1 - s.margin;
-                    continue;
-                } else {
-                    break;  // the end byte
-                }
-                len = line.length;
-                lineStart = s.lineStart;
-                lastChar = s.lastChar;
-            }
-            setText(line, len);
-            s.lastChar = int16_t(lastChar);
-            stream.pos = int(p - stream.part);
-        }
+        if (!stream.ended) takeFromBlock(stream, window);
         if (!nextStreamItem(stream, item)) break;
         switch (item.kind) {
         case StreamItemKind::LineEnd: endParagraph(window); break;
@@ -360,6 +362,14 @@ namespace {
 constexpr int RECORD_HEAD_BYTES = int(offsetof(LineRecord, text));  // runs and references
 constexpr bool kLittleEndian = std::endian::native == std::endian::little;
 
+// n >= 32 bytes in pieces of 32, the last one overlapping the one before: a size
+// known only at run time, copied without a call or a string instruction.
+void copyBytes(unsigned char* to, const void* from, size_t n) {
+    const auto* f = static_cast<const unsigned char*>(from);
+    for (size_t i = 0; i + 32 < n; i += 32) std::memcpy(to + i, f + i, 32);
+    std::memcpy(to + n - 32, f + n - 32, 32);
+}
+
 // How many of the slots lead with a used column: the runs or references of a line.
 int16_t usedSlots(const uint8_t* columns, int slots) {
     int k = 0;
@@ -375,7 +385,7 @@ void encodeLineRecord(const LayoutLine& line, int width, unsigned char* record) 
         // The line's first bytes are the record's: its unused runs and references
         // are FFh columns already, and its text ends with its NUL.
         const int copied = textBytes < int(sizeof line.text) ? textBytes : int(sizeof line.text);
-        std::memcpy(record, &line, size_t(RECORD_HEAD_BYTES + copied));
+        copyBytes(record, &line, size_t(RECORD_HEAD_BYTES + copied));
     } else {
         LineRecord r;
         for (int k = 0; k < LINE_RUNS; ++k) putLe16(r.runAttr[k], int16_t(line.runAttr[k]));
