@@ -3,6 +3,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "content/keyindex.h"
 #include "content/textdb.h"
 #include "text/linebreak.h"
@@ -171,14 +175,31 @@ constexpr struct LeadTable {
     }
 } kLeads;
 
-// Whether one of the eight bytes is 00h ... 03h: a line end, filler, the end
-// byte or a control.
-inline bool anyStreamByte(const uint8_t* p) {
-    uint64_t x;
-    std::memcpy(&x, p, 8);
-    const uint64_t v = x & 0xFCFCFCFCFCFCFCFCull;  // zero exactly where the byte is below 04h
-    return ((v - 0x0101010101010101ull) & ~v & 0x8080808080808080ull) != 0;
+// Which of the eight pairs of bytes at p are double-byte characters, bit 2i for
+// pair i: a lead byte, then a trail byte, neither of them a stream byte. Sixteen
+// bytes are read (the block buffers have room past the block for that).
+#if defined(__SSE2__)
+inline unsigned characterPairs(const uint8_t* p) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // Lead bytes 81h ... 9Fh and E0h ... FCh, stream bytes 00h ... 03h, by
+    // signed comparisons of the bytes less 80h.
+    const __m128i y = _mm_xor_si128(x, _mm_set1_epi8(char(0x80)));
+    auto above = [&](int b) { return _mm_cmpgt_epi8(y, _mm_set1_epi8(char(b ^ 0x80))); };
+    auto below = [&](int b) { return _mm_cmplt_epi8(y, _mm_set1_epi8(char(b ^ 0x80))); };
+    const __m128i lead = _mm_or_si128(_mm_and_si128(above(0x80), below(0xA0)), _mm_and_si128(above(0xDF), below(0xFD)));
+    const unsigned leadBits = unsigned(_mm_movemask_epi8(lead));
+    const unsigned okBits = ~unsigned(_mm_movemask_epi8(below(0x04)));
+    return leadBits & okBits & (okBits >> 1) & 0x5555u;
 }
+#else
+inline unsigned characterPairs(const uint8_t* p) {
+    unsigned bits = 0;
+    for (int k = 0; k < 8; ++k)
+        if (kLeads.lead[p[2 * k]] && p[2 * k + 1] > kControl) bits |= 1u << (2 * k);
+    return bits;
+}
+#endif
+constexpr unsigned kEightCharacters = 0x5555u;
 
 // Characters from p on go straight onto the line while each simply fits; this
 // stops at the first byte that is no such character (a stream byte, a lead byte
@@ -192,14 +213,28 @@ inline bool anyStreamByte(const uint8_t* p) {
     const int limit = s.width - 1 - s.margin;
     const int room = limit < capacity ? limit : capacity;
     for (;;) {
-        // Four double-byte characters a step: eight bytes without a stream byte
-        // whose even bytes are lead bytes are exactly that.
-        while (end - p >= 8 && len + 8 <= room && !anyStreamByte(p) &&
-               (kLeads.lead[p[0]] & kLeads.lead[p[2]] & kLeads.lead[p[4]] & kLeads.lead[p[6]])) {
-            std::memcpy(text + len, p, 8);
-            lastChar = len + 6;
-            len += 8;
-            p += 8;
+        // Eight double-byte characters a step while they fit before the margin;
+        // then as many as there are, the block holds and fit, in one step.
+        // Sixteen bytes are copied each time (the line's buffer has room for
+        // them past its end); the line's NUL follows the characters taken.
+        while (end - p >= 16 && len + 16 <= room && characterPairs(p) == kEightCharacters) {
+            std::memcpy(text + len, p, 16);
+            lastChar = len + 14;
+            len += 16;
+            p += 16;
+        }
+        if (end - p >= 2) {
+            const int whole = int(end - p) / 2;  // pairs of bytes inside the block
+            const unsigned asked = whole < 8 ? (1u << (2 * whole)) - 1 : 0xFFFFu;
+            const int run = __builtin_ctz(~(characterPairs(p) & asked) & 0x15555u) / 2;
+            const int fit = (room - len) / 2;
+            const int take = run < fit ? run : fit;
+            if (take > 0) {
+                std::memcpy(text + len, p, 16);
+                lastChar = len + 2 * take - 2;
+                len += 2 * take;
+                p += 2 * take;
+            }
         }
         if (end - p < 2) break;
         const uint8_t b = p[0], t = p[1];
@@ -384,7 +419,7 @@ void encodeLineRecord(const LayoutLine& line, int width, unsigned char* record) 
     if constexpr (kLittleEndian) {
         // The line's first bytes are the record's: its unused runs and references
         // are FFh columns already, and its text ends with its NUL.
-        const int copied = textBytes < int(sizeof line.text) ? textBytes : int(sizeof line.text);
+        const int copied = textBytes < MAX_LINE_BYTES + 1 ? textBytes : MAX_LINE_BYTES + 1;
         copyBytes(record, &line, size_t(RECORD_HEAD_BYTES + copied));
     } else {
         LineRecord r;
@@ -395,7 +430,7 @@ void encodeLineRecord(const LayoutLine& line, int width, unsigned char* record) 
         std::memcpy(r.refEnd, line.refEnd, sizeof r.refEnd);
         std::memcpy(record, &r, size_t(RECORD_HEAD_BYTES));
         std::memcpy(record + RECORD_HEAD_BYTES, line.text,
-                    size_t(textBytes < int(sizeof line.text) ? textBytes : int(sizeof line.text)));
+                    size_t(textBytes < MAX_LINE_BYTES + 1 ? textBytes : MAX_LINE_BYTES + 1));
     }
     // A line longer than the field keeps what fits, NUL-terminated.
     if (line.length > textBytes - 1) record[RECORD_HEAD_BYTES + textBytes - 1] = 0;

@@ -9,6 +9,8 @@
 
 #include "text/textwindow.h"
 
+constexpr int LINE_COPY_SLACK = 15;
+
 // The fields before `text` are laid out as a line record's (LineRecord), so
 // that on a little-endian machine a record is the line's first bytes as they
 // stand: writing one is a single copy, and so is reading one back.
@@ -18,7 +20,9 @@ struct LayoutLine {
     int32_t refValue[LINE_REFS] = {};
     uint8_t refStart[LINE_REFS] = {};
     uint8_t refEnd[LINE_REFS] = {};
-    char text[MAX_LINE_BYTES + 1] = {};
+    // The text and its NUL; the layout copies characters sixteen bytes at a
+    // time, the last copy reaching up to 15 bytes past the NUL.
+    char text[MAX_LINE_BYTES + 1 + LINE_COPY_SLACK] = {};
     int16_t length = 0;
     int16_t runCount = 0;
     int16_t refCount = 0;

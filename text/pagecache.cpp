@@ -89,7 +89,7 @@ void copyToSlot(int slot, const LayoutLine& line, TextWindow& window) {
     if (!window.cacheMemory || slot < 0 || slot >= window.cacheLines) return;
     // Whole tables at a time: a line's text ends with its NUL, and its unused
     // runs and references have FFh columns.
-    static_assert(sizeof line.text == SLOT_TEXT_BYTES);
+    static_assert(sizeof line.text >= SLOT_TEXT_BYTES);
     std::memcpy(window.lineText[slot], line.text, SLOT_TEXT_BYTES);
     window.lineText[slot][SLOT_TEXT_BYTES - 1] = 0;
     std::memcpy(window.runColumn[slot], line.runColumn, LINE_RUNS);
