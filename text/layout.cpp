@@ -57,7 +57,12 @@ void closeRef(LayoutLine& line, int column) {
 // A new line that begins with `start` spaces (0, or the continuation indent).
 void startLine(int start) {
     LayoutState& s = layoutState;
-    std::memset(s.line.text, ' ', size_t(start));
+    // Mostly a few spaces or none: sixteen at once, the rest of them past the
+    // NUL in the line buffer's room.
+    if (start <= 16)
+        std::memset(s.line.text, ' ', 16);
+    else
+        std::memset(s.line.text, ' ', size_t(start));
     setText(s.line, start);
     s.lineStart = int16_t(start);
     s.lastChar = -1;
@@ -81,15 +86,17 @@ void startLine(int start) {
     char carried[MAX_LINE_BYTES];
     const int kept = line.length - carry;
     const int lastCarried = s.lastChar - kept;  // the last character goes along when anything does
-    std::memcpy(carried, line.text + kept, size_t(carry));
+    if (carry > 0) std::memcpy(carried, line.text + kept, size_t(carry));
     setText(line, kept);
     emitLine(kept, false, window);
     startLine(indent);
     openRef(s.reference, indent);
     recordAttr(indent, s.attr);
-    std::memcpy(line.text + indent, carried, size_t(carry));
-    setText(line, indent + carry);
-    if (carry > 0) s.lastChar = int16_t(indent + lastCarried);
+    if (carry > 0) {
+        std::memcpy(line.text + indent, carried, size_t(carry));
+        setText(line, indent + carry);
+        s.lastChar = int16_t(indent + lastCarried);
+    }
 }
 
 [[gnu::always_inline]] inline void placeCharacter(uint8_t first, uint8_t second, int n, TextWindow& window) {
@@ -213,30 +220,31 @@ constexpr unsigned kEightCharacters = 0x5555u;
     const int limit = s.width - 1 - s.margin;
     const int room = limit < capacity ? limit : capacity;
     for (;;) {
-        // Eight double-byte characters a step while they fit before the margin;
-        // then as many as there are, the block holds and fit, in one step.
-        // Sixteen bytes are copied each time (the line's buffer has room for
-        // them past its end); the line's NUL follows the characters taken.
-        while (end - p >= 16 && len + 16 <= room && characterPairs(p) == kEightCharacters) {
+        if (end - p < 2) break;
+        // Double-byte characters, as many as the sixteen bytes at p begin with,
+        // the block holds and fit before the margin, in one step: sixteen bytes
+        // are copied (the line's buffer has room for them past its end), and the
+        // line's NUL follows the characters taken.
+        unsigned pairs = characterPairs(p);
+        if (end - p < 16) pairs &= (1u << (int(end - p) & ~1)) - 1;  // pairs of bytes inside the block
+        if (pairs == kEightCharacters && len + 16 <= room) {
             std::memcpy(text + len, p, 16);
             lastChar = len + 14;
             len += 16;
             p += 16;
+            continue;
         }
-        if (end - p >= 2) {
-            const int whole = int(end - p) / 2;  // pairs of bytes inside the block
-            const unsigned asked = whole < 8 ? (1u << (2 * whole)) - 1 : 0xFFFFu;
-            const int run = __builtin_ctz(~(characterPairs(p) & asked) & 0x15555u) / 2;
-            const int fit = (room - len) / 2;
-            const int take = run < fit ? run : fit;
-            if (take > 0) {
-                std::memcpy(text + len, p, 16);
-                lastChar = len + 2 * take - 2;
-                len += 2 * take;
-                p += 2 * take;
-            }
+        const int run = __builtin_ctz(~pairs & 0x15555u) / 2;
+        const int fit = (room - len) / 2;
+        const int take = run < fit ? run : fit;
+        if (take > 0) {
+            std::memcpy(text + len, p, 16);
+            lastChar = len + 2 * take - 2;
+            len += 2 * take;
+            p += 2 * take;
+            if (end - p < 2) break;
         }
-        if (end - p < 2) break;
+        // Then one character by itself.
         const uint8_t b = p[0], t = p[1];
         if (b <= kControl) break;
         const int n = 1 + kLeads.lead[b];
