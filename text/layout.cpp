@@ -69,7 +69,8 @@ void startLine(int start) {
 }
 
 // The character that does not fit: the line ends before it (and before the
-// bytes that breakCarry sends along) and a continuation line takes them.
+// bytes that breakCarry sends along) and a continuation line takes them. The
+// character itself goes on next (placeCharacter), and with it lastChar.
 [[gnu::noinline]] void wrapBefore(const char* ch, int n, TextWindow& window) {
     LayoutState& s = layoutState;
     LayoutLine& line = s.line;
@@ -85,7 +86,6 @@ void startLine(int start) {
     if (indent > s.capacity - carry - n) indent = s.capacity - carry - n;
     char carried[MAX_LINE_BYTES];
     const int kept = line.length - carry;
-    const int lastCarried = s.lastChar - kept;  // the last character goes along when anything does
     if (carry > 0) std::memcpy(carried, line.text + kept, size_t(carry));
     setText(line, kept);
     emitLine(kept, false, window);
@@ -95,7 +95,6 @@ void startLine(int start) {
     if (carry > 0) {
         std::memcpy(line.text + indent, carried, size_t(carry));
         setText(line, indent + carry);
-        s.lastChar = int16_t(indent + lastCarried);
     }
 }
 
