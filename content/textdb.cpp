@@ -136,23 +136,28 @@ void beginTextStream(TextStream& stream, int32_t headerBlock, void (*beforeDataB
     stream.ended = false;
 }
 
+bool nextTextBlock(TextStream& s) {
+    if (s.nextBlock == kNoBlock) {
+        s.ended = true;
+        return false;
+    }
+    if (s.beforeDataBlock) s.beforeDataBlock();
+    tdd_read(s.nextBlock);
+    // Every block of a chain is a different block of the file; a chain with
+    // more blocks than the file has must have come back to one.
+    if (s.blocksRead >= textDatabase.blockCount) contentFatal("fread in tdd_read()");
+    s.part = textDatabase.dataBlock + kDataBlockTextOffset;
+    s.pos = 0;
+    s.size = kDataBlockTextSize;
+    s.nextBlock = blockNext(textDatabase.dataBlock);
+    ++s.blocksRead;
+    return true;
+}
+
 bool nextStreamItemSlow(TextStream& s, StreamItem& item) {
     while (!s.ended) {
         if (s.pos >= s.size) {
-            if (s.nextBlock == kNoBlock) {
-                s.ended = true;
-                break;
-            }
-            if (s.beforeDataBlock) s.beforeDataBlock();
-            tdd_read(s.nextBlock);
-            // Every block of a chain is a different block of the file; a chain
-            // with more blocks than the file has must have come back to one.
-            if (s.blocksRead >= textDatabase.blockCount) contentFatal("fread in tdd_read()");
-            s.part = textDatabase.dataBlock + kDataBlockTextOffset;
-            s.pos = 0;
-            s.size = kDataBlockTextSize;
-            s.nextBlock = blockNext(textDatabase.dataBlock);
-            ++s.blocksRead;
+            if (!nextTextBlock(s)) break;
             continue;
         }
         const uint8_t b = s.part[s.pos];

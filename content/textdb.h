@@ -136,6 +136,9 @@ struct TextStream {
 
 // Reads the header block of a text (tdh_read) and positions the stream at its start.
 void beginTextStream(TextStream& stream, int32_t headerBlock, void (*beforeDataBlock)() = nullptr);
+// With the current block read to its end: the next block of the chain (false,
+// and the stream ended, when there is none). Failures as nextStreamItemSlow's.
+bool nextTextBlock(TextStream& stream);
 // Takes the next item; false at the end of the text (02h, or the end of the chain).
 // A chain that is longer than the file has blocks runs in a circle: it ends with
 // "fread in tdd_read()", like a link to a block outside the file.

@@ -262,26 +262,38 @@ constexpr unsigned kEightCharacters = 0x5555u;
     return p;
 }
 
-// What lies wholly inside the current block, straight from it: characters, line
-// ends, filler and controls. The stream takes the rest (an item the block cuts
-// short, the end byte, the block's last byte and its end).
-void takeFromBlock(TextStream& stream, TextWindow& window) {
+// The text, block after block, straight from the blocks: characters, line ends,
+// filler and controls. The stream takes the rest (an item that its block cuts
+// short, the end byte, the last byte of a block when it is a character or a
+// control) and ends the text.
+void takeFromBlocks(TextStream& stream, TextWindow& window) {
     const uint8_t* p = stream.part + stream.pos;
-    const uint8_t* const end = stream.part + stream.size;
+    const uint8_t* end = stream.part + stream.size;
     for (;;) {
         p = takeCharacters(p, end);
-        if (end - p < 2) break;
+        if (p == end) {
+            stream.pos = stream.size;
+            if (!nextTextBlock(stream)) return;
+            p = stream.part;
+            end = stream.part + stream.size;
+            continue;
+        }
         const uint8_t b = p[0];
+        if (b == kFiller) {
+            ++p;
+            continue;
+        }
+        if (b == kLineEnd) {
+            ++p;
+            endParagraph(window);
+            continue;
+        }
+        if (end - p < 2) break;
         if (b > kControl) {
             const int n = 1 + kLeads.lead[b];
             if (n == 2 && p[1] <= kControl) break;  // cut short: the stream drops the lead byte
             placeCharacter(b, n == 2 ? p[1] : 0, n, window);  // a wrap, or a hanging character
             p += n;
-        } else if (b == kFiller) {
-            ++p;
-        } else if (b == kLineEnd) {
-            ++p;
-            endParagraph(window);
         } else if (b == kControl) {
             const int n = controlLength(p[1]);
             if (n > end - p) break;  // cut short by the block
@@ -365,7 +377,7 @@ void layoutText(int32_t block, TextWindow& window) {
 
     StreamItem item;
     for (;;) {
-        if (!stream.ended) takeFromBlock(stream, window);
+        if (!stream.ended) takeFromBlocks(stream, window);
         if (!nextStreamItem(stream, item)) break;
         switch (item.kind) {
         case StreamItemKind::LineEnd: endParagraph(window); break;
