@@ -50,8 +50,8 @@ struct ReadAhead {
 ReadAhead readAhead;
 
 // Block n's 108 bytes from the read-ahead, reading on from n when they are not
-// there; false when the file does not hold them whole.
-bool fetchBlock(int32_t offset, uint8_t* buffer) {
+// there; nullptr when the file does not hold them whole.
+const uint8_t* fetchBlock(int32_t offset) {
     ReadAhead& r = readAhead;
     if (r.length == 0 || offset < r.start || offset + kTextBlockSize > r.start + static_cast<int64_t>(r.length)) {
         ++textDatabase.fileReads;
@@ -59,30 +59,33 @@ bool fetchBlock(int32_t offset, uint8_t* buffer) {
         r.length = readAt(textDatabase.file, r.bytes, sizeof r.bytes, offset);
         if (r.length < static_cast<size_t>(kTextBlockSize)) {
             r.length = 0;
-            return false;
+            return nullptr;
         }
     }
-    std::memcpy(buffer, r.bytes + (offset - r.start), kTextBlockSize);
-    return true;
+    return r.bytes + (offset - r.start);
 }
 
 void readBlock(int32_t n, uint8_t* buffer, int textOffset, const char* seekFailure, const char* readFailure) {
     const int32_t offset = blockOffset(n);
     if (textDatabase.file < 0 || offset < 0) contentFatal(seekFailure);
-    if (!fetchBlock(offset, buffer)) contentFatal(readFailure);
-    // Every text byte less the scramble offset, eight bytes a step (a byte-wise
-    // subtraction: no borrow passes from one byte to the next).
-    const uint8_t s = textDatabase.header.scrambleOffset;
-    constexpr uint64_t kHigh = 0x8080808080808080ull;
-    const uint64_t y = 0x0101010101010101ull * s;
-    int i = textOffset;
-    for (; i + 8 <= kTextBlockSize; i += 8) {
-        uint64_t x;
-        std::memcpy(&x, buffer + i, 8);
-        x = ((x | kHigh) - (y & ~kHigh)) ^ ((x ^ ~y) & kHigh);
-        std::memcpy(buffer + i, &x, 8);
-    }
-    for (; i < kTextBlockSize; ++i) buffer[i] = static_cast<uint8_t>(buffer[i] - s);
+    const uint8_t* block = fetchBlock(offset);
+    if (!block) contentFatal(readFailure);
+    std::memcpy(buffer, block, static_cast<size_t>(textOffset));
+    // Every text byte less the scramble offset, on the way from the read-ahead
+    // to the buffer, sixteen bytes a step; the last step overlaps the one before
+    // it, which is harmless as every byte comes from the read-ahead.
+    using Bytes16 = uint8_t __attribute__((vector_size(16)));
+    Bytes16 offset16;
+    std::memset(&offset16, textDatabase.header.scrambleOffset, sizeof offset16);
+    auto descramble = [&](int i) {
+        Bytes16 x;
+        std::memcpy(&x, block + i, sizeof x);
+        x -= offset16;
+        std::memcpy(buffer + i, &x, sizeof x);
+    };
+    static_assert(kTextBlockSize - kHeaderBlockTextOffset >= 16 && kTextBlockSize - kDataBlockTextOffset >= 16);
+    for (int i = textOffset; i + 16 < kTextBlockSize; i += 16) descramble(i);
+    descramble(kTextBlockSize - 16);
 }
 
 }  // namespace
@@ -133,23 +136,28 @@ void beginTextStream(TextStream& stream, int32_t headerBlock, void (*beforeDataB
     stream.ended = false;
 }
 
+bool nextTextBlock(TextStream& s) {
+    if (s.nextBlock == kNoBlock) {
+        s.ended = true;
+        return false;
+    }
+    if (s.beforeDataBlock) s.beforeDataBlock();
+    tdd_read(s.nextBlock);
+    // Every block of a chain is a different block of the file; a chain with
+    // more blocks than the file has must have come back to one.
+    if (s.blocksRead >= textDatabase.blockCount) contentFatal("fread in tdd_read()");
+    s.part = textDatabase.dataBlock + kDataBlockTextOffset;
+    s.pos = 0;
+    s.size = kDataBlockTextSize;
+    s.nextBlock = blockNext(textDatabase.dataBlock);
+    ++s.blocksRead;
+    return true;
+}
+
 bool nextStreamItemSlow(TextStream& s, StreamItem& item) {
     while (!s.ended) {
         if (s.pos >= s.size) {
-            if (s.nextBlock == kNoBlock) {
-                s.ended = true;
-                break;
-            }
-            if (s.beforeDataBlock) s.beforeDataBlock();
-            tdd_read(s.nextBlock);
-            // Every block of a chain is a different block of the file; a chain
-            // with more blocks than the file has must have come back to one.
-            if (s.blocksRead >= textDatabase.blockCount) contentFatal("fread in tdd_read()");
-            s.part = textDatabase.dataBlock + kDataBlockTextOffset;
-            s.pos = 0;
-            s.size = kDataBlockTextSize;
-            s.nextBlock = blockNext(textDatabase.dataBlock);
-            ++s.blocksRead;
+            if (!nextTextBlock(s)) break;
             continue;
         }
         const uint8_t b = s.part[s.pos];

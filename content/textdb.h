@@ -33,6 +33,7 @@ constexpr int kDataBlockTextOffset = 8;
 constexpr int kDataBlockTextSize = 100;
 constexpr int kTextValueOffset = 12;
 constexpr int32_t kNoBlock = -1;
+constexpr int kBlockReadSlack = 15;
 
 // Stream bytes.
 constexpr uint8_t kLineEnd = 0x00;
@@ -61,8 +62,10 @@ struct TextDatabase {
     int64_t fileSize = 0;
     int32_t blockCount = 0;  // complete blocks in the file
     TcHeader header;
-    uint8_t headerBlock[kTextBlockSize] = {};
-    uint8_t dataBlock[kTextBlockSize] = {};
+    // Each with room past the block for a reader that loads sixteen bytes at a
+    // time from any text byte (kBlockReadSlack: what lies there means nothing).
+    uint8_t headerBlock[kTextBlockSize + kBlockReadSlack] = {};
+    uint8_t dataBlock[kTextBlockSize + kBlockReadSlack] = {};
     uint64_t fileReads = 0;  // reads of the file since the start, for tests and benchmarks
 };
 
@@ -120,7 +123,7 @@ struct StreamItem {
 // skipped alone, and the byte after it read as the line end, filler, end byte or
 // control that it is.
 struct TextStream {
-    const uint8_t* part = nullptr;  // text part of the current block buffer
+    const uint8_t* part = nullptr;  // text part of the current block buffer (kBlockReadSlack more readable)
     int pos = 0;
     int size = 0;
     int32_t nextBlock = kNoBlock;  // nextBlock of the current block
@@ -133,6 +136,9 @@ struct TextStream {
 
 // Reads the header block of a text (tdh_read) and positions the stream at its start.
 void beginTextStream(TextStream& stream, int32_t headerBlock, void (*beforeDataBlock)() = nullptr);
+// With the current block read to its end: the next block of the chain (false,
+// and the stream ended, when there is none). Failures as nextStreamItemSlow's.
+bool nextTextBlock(TextStream& stream);
 // Takes the next item; false at the end of the text (02h, or the end of the chain).
 // A chain that is longer than the file has blocks runs in a circle: it ends with
 // "fread in tdd_read()", like a link to a block outside the file.

@@ -1,6 +1,11 @@
 #include "text/layout.h"
 
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "content/keyindex.h"
 #include "content/textdb.h"
@@ -52,19 +57,27 @@ void closeRef(LayoutLine& line, int column) {
 // A new line that begins with `start` spaces (0, or the continuation indent).
 void startLine(int start) {
     LayoutState& s = layoutState;
-    std::memset(s.line.text, ' ', size_t(start));
+    // Mostly a few spaces or none: sixteen at once, the rest of them past the
+    // NUL in the line buffer's room.
+    if (start <= 16)
+        std::memset(s.line.text, ' ', 16);
+    else
+        std::memset(s.line.text, ' ', size_t(start));
     setText(s.line, start);
     s.lineStart = int16_t(start);
+    s.lastChar = -1;
 }
 
 // The character that does not fit: the line ends before it (and before the
-// bytes that breakCarry sends along) and a continuation line takes them.
+// bytes that breakCarry sends along) and a continuation line takes them. The
+// character itself goes on next (placeCharacter), and with it lastChar.
 [[gnu::noinline]] void wrapBefore(const char* ch, int n, TextWindow& window) {
     LayoutState& s = layoutState;
     LayoutLine& line = s.line;
     // The indent of a continuation line is no character of the text: the break
     // never moves in front of the first character after it.
-    int carry = breakCarry(line.text + s.lineStart, line.length - s.lineStart, ch);
+    const int last = s.lastChar >= s.lineStart ? s.lastChar - s.lineStart : -1;
+    int carry = breakCarry(line.text + s.lineStart, line.length - s.lineStart, ch, last);
     // A continuation line never passes the line buffer: its indent gives way
     // first, and should the carried bytes and the character alone not fit, the
     // bytes stay where they are.
@@ -73,14 +86,16 @@ void startLine(int start) {
     if (indent > s.capacity - carry - n) indent = s.capacity - carry - n;
     char carried[MAX_LINE_BYTES];
     const int kept = line.length - carry;
-    std::memcpy(carried, line.text + kept, size_t(carry));
+    if (carry > 0) std::memcpy(carried, line.text + kept, size_t(carry));
     setText(line, kept);
     emitLine(kept, false, window);
     startLine(indent);
     openRef(s.reference, indent);
     recordAttr(indent, s.attr);
-    std::memcpy(line.text + indent, carried, size_t(carry));
-    setText(line, indent + carry);
+    if (carry > 0) {
+        std::memcpy(line.text + indent, carried, size_t(carry));
+        setText(line, indent + carry);
+    }
 }
 
 [[gnu::always_inline]] inline void placeCharacter(uint8_t first, uint8_t second, int n, TextWindow& window) {
@@ -98,20 +113,22 @@ void startLine(int start) {
             line.length + n > s.capacity)
             wrapBefore(ch, n, window);
     }
+    s.lastChar = line.length;
     line.text[line.length] = char(first);
     if (n == 2) line.text[line.length + 1] = char(second);
     setText(line, line.length + n);
 }
 
-void applyControl(const StreamItem& item, const TextWindow& window) {
+// The control sequence c (03h, the operation, its operands).
+void applyControl(const uint8_t* c, const TextWindow& window) {
     LayoutState& s = layoutState;
     const int column = s.line.length;
-    switch (item.op()) {
-    case CtlIndent: s.indent = item.operandByte(); break;
-    case CtlMargin: s.margin = item.operandByte(); break;
-    case CtlKeep: s.keep = item.operandByte() != 0; break;
+    switch (c[1]) {
+    case CtlIndent: s.indent = c[2]; break;
+    case CtlMargin: s.margin = c[2]; break;
+    case CtlKeep: s.keep = c[2] != 0; break;
     case CtlAttr:
-        s.attr = DisplayAttr(item.operandWord());
+        s.attr = DisplayAttr(getLe16(c + 2));
         recordAttr(column, s.attr);
         break;
     case CtlRefEnd:
@@ -119,23 +136,23 @@ void applyControl(const StreamItem& item, const TextWindow& window) {
         s.reference = NO_REFERENCE;
         break;
     case CtlRefStart:
-        openRef(item.operandLong(), column);
-        s.reference = item.operandLong();
+        openRef(getLe32(c + 2), column);
+        s.reference = getLe32(c + 2);
         break;
     case CtlPlain:
         s.attr = DisplayAttr((s.attr & 0xFF00) | DisplayAttr(window.defaultAttr));
         recordAttr(column, s.attr);
         break;
     case CtlColour:
-        s.attr = DisplayAttr((s.attr & 0xFF00) | DisplayAttr(item.operandWord()));
+        s.attr = DisplayAttr((s.attr & 0xFF00) | DisplayAttr(getLe16(c + 2)));
         recordAttr(column, s.attr);
         break;
     case CtlEmphasis:
-        s.attr = item.operandByte() ? DisplayAttr(s.attr | ATTR_EMPHASIS) : DisplayAttr(s.attr & ~ATTR_EMPHASIS);
+        s.attr = c[2] ? DisplayAttr(s.attr | ATTR_EMPHASIS) : DisplayAttr(s.attr & ~ATTR_EMPHASIS);
         recordAttr(column, s.attr);
         break;
     case CtlHigh:
-        s.attr = DisplayAttr((s.attr & 0x00FF) | DisplayAttr(item.operandWord()));
+        s.attr = DisplayAttr((s.attr & 0x00FF) | DisplayAttr(getLe16(c + 2)));
         recordAttr(column, s.attr);
         break;
     case CtlDefaultIndent: s.indent = window.defaultIndent; break;
@@ -145,6 +162,149 @@ void applyControl(const StreamItem& item, const TextWindow& window) {
         break;
     default: break;  // undefined operations are skipped
     }
+}
+
+// A line end of the text: the line ends "hard" and the next starts a paragraph.
+void endParagraph(TextWindow& window) {
+    LayoutState& s = layoutState;
+    emitLine(s.line.length, true, window);
+    startLine(0);
+    s.reference = NO_REFERENCE;
+    recordAttr(0, s.attr);
+}
+
+// Lead bytes by value, for the loop that takes characters straight from a block.
+constexpr struct LeadTable {
+    bool lead[256] = {};
+    constexpr LeadTable() {
+        for (int b = 0; b < 256; ++b) lead[b] = isLead(uint8_t(b));
+    }
+} kLeads;
+
+// Which of the eight pairs of bytes at p are double-byte characters, bit 2i for
+// pair i: a lead byte, then a trail byte, neither of them a stream byte. Sixteen
+// bytes are read (the block buffers have room past the block for that).
+#if defined(__SSE2__)
+inline unsigned characterPairs(const uint8_t* p) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // Lead bytes 81h ... 9Fh and E0h ... FCh, stream bytes 00h ... 03h, by
+    // signed comparisons of the bytes less 80h.
+    const __m128i y = _mm_xor_si128(x, _mm_set1_epi8(char(0x80)));
+    auto above = [&](int b) { return _mm_cmpgt_epi8(y, _mm_set1_epi8(char(b ^ 0x80))); };
+    auto below = [&](int b) { return _mm_cmplt_epi8(y, _mm_set1_epi8(char(b ^ 0x80))); };
+    const __m128i lead = _mm_or_si128(_mm_and_si128(above(0x80), below(0xA0)), _mm_and_si128(above(0xDF), below(0xFD)));
+    const unsigned leadBits = unsigned(_mm_movemask_epi8(lead));
+    const unsigned okBits = ~unsigned(_mm_movemask_epi8(below(0x04)));
+    return leadBits & okBits & (okBits >> 1) & 0x5555u;
+}
+#else
+inline unsigned characterPairs(const uint8_t* p) {
+    unsigned bits = 0;
+    for (int k = 0; k < 8; ++k)
+        if (kLeads.lead[p[2 * k]] && p[2 * k + 1] > kControl) bits |= 1u << (2 * k);
+    return bits;
+}
+#endif
+constexpr unsigned kEightCharacters = 0x5555u;
+
+// Characters from p on go straight onto the line while each simply fits; this
+// stops at the first byte that is no such character (a stream byte, a lead byte
+// cut short, a character that does not fit before the margin, or the block's
+// last byte, whose trail may lie in the next block) and returns where it is.
+[[gnu::always_inline]] inline const uint8_t* takeCharacters(const uint8_t* p, const uint8_t* end) {
+    LayoutState& s = layoutState;
+    char* const text = s.line.text;
+    int len = s.line.length, lastChar = s.lastChar;
+    const int lineStart = s.lineStart, capacity = s.capacity;
+    const int limit = s.width - 1 - s.margin;
+    const int room = limit < capacity ? limit : capacity;
+    for (;;) {
+        if (end - p < 2) break;
+        // Double-byte characters, as many as the sixteen bytes at p begin with,
+        // the block holds and fit before the margin, in one step: sixteen bytes
+        // are copied (the line's buffer has room for them past its end), and the
+        // line's NUL follows the characters taken.
+        unsigned pairs = characterPairs(p);
+        if (end - p < 16) pairs &= (1u << (int(end - p) & ~1)) - 1;  // pairs of bytes inside the block
+        if (pairs == kEightCharacters && len + 16 <= room) {
+            std::memcpy(text + len, p, 16);
+            lastChar = len + 14;
+            len += 16;
+            p += 16;
+            continue;
+        }
+        const int run = __builtin_ctz(~pairs & 0x15555u) / 2;
+        const int fit = (room - len) / 2;
+        const int take = run < fit ? run : fit;
+        if (take > 0) {
+            std::memcpy(text + len, p, 16);
+            lastChar = len + 2 * take - 2;
+            len += 2 * take;
+            p += 2 * take;
+            if (end - p < 2) break;
+        }
+        // Then one character by itself.
+        const uint8_t b = p[0], t = p[1];
+        if (b <= kControl) break;
+        const int n = 1 + kLeads.lead[b];
+        if (n == 2 && t <= kControl) break;
+        // A line that holds nothing but its indent takes any character that the
+        // line buffer holds.
+        if (len + n > room && !(len <= lineStart && len + n <= capacity)) break;
+        text[len] = char(b);
+        text[len + 1] = n == 2 ? char(t) : '\0';  // the NUL after a single byte
+        lastChar = len;
+        len += n;
+        p += n;
+    }
+    setText(s.line, len);
+    s.lastChar = int16_t(lastChar);
+    return p;
+}
+
+// The text, block after block, straight from the blocks: characters, line ends,
+// filler and controls. The stream takes the rest (an item that its block cuts
+// short, the end byte, the last byte of a block when it is a character or a
+// control) and ends the text.
+void takeFromBlocks(TextStream& stream, TextWindow& window) {
+    const uint8_t* p = stream.part + stream.pos;
+    const uint8_t* end = stream.part + stream.size;
+    for (;;) {
+        p = takeCharacters(p, end);
+        if (p == end) {
+            stream.pos = stream.size;
+            if (!nextTextBlock(stream)) return;
+            p = stream.part;
+            end = stream.part + stream.size;
+            continue;
+        }
+        const uint8_t b = p[0];
+        if (b == kFiller) {
+            ++p;
+            continue;
+        }
+        if (b == kLineEnd) {
+            ++p;
+            endParagraph(window);
+            continue;
+        }
+        if (end - p < 2) break;
+        if (b > kControl) {
+            const int n = 1 + kLeads.lead[b];
+            if (n == 2 && p[1] <= kControl) break;  // cut short: the stream drops the lead byte
+            placeCharacter(b, n == 2 ? p[1] : 0, n, window);  // a wrap, or a hanging character
+            p += n;
+        } else if (b == kControl) {
+            const int n = controlLength(p[1]);
+            if (n > end - p) break;  // cut short by the block
+            applyControl(p, window);
+            if (!isDefinedControl(p[1])) ++stream.undefinedControls;
+            p += n;
+        } else {
+            break;  // the end byte
+        }
+    }
+    stream.pos = int(p - stream.part);
 }
 
 int64_t recordOffset(int32_t line, int recordBytes) {
@@ -217,47 +377,12 @@ void layoutText(int32_t block, TextWindow& window) {
 
     StreamItem item;
     for (;;) {
-        // Characters wholly inside the current block, straight from it; the
-        // stream takes the rest (controls, line ends, the block's end).
-        if (!stream.ended) {
-            const uint8_t* p = stream.part + stream.pos;
-            const uint8_t* const last = stream.part + stream.size - 1;  // a trail byte may follow
-            // The line's length is kept here while characters simply go on the
-            // line; placeCharacter takes the others (a wrap, a hanging character).
-            LayoutLine& line = s.line;
-            int len = line.length, lineStart = s.lineStart;
-            const int limit = s.width - 1 - s.margin, capacity = s.capacity;
-            while (p < last) {
-                const uint8_t b = *p;
-                if (b <= kControl) break;
-                const int n = isLead(b) ? 2 : 1;
-                const uint8_t t = n == 2 ? p[1] : 0;
-                if (n == 2 && t <= kControl) break;
-                p += n;
-                if ((len <= lineStart || len + n <= limit) && len + n <= capacity) {
-                    line.text[len] = char(b);
-                    line.text[len + 1] = char(t);  // the NUL after a single byte
-                    len += n;
-                    continue;
-                }
-                setText(line, len);
-                placeCharacter(b, t, n, window);
-                len = line.length;
-                lineStart = s.lineStart;
-            }
-            setText(line, len);
-            stream.pos = int(p - stream.part);
-        }
+        if (!stream.ended) takeFromBlocks(stream, window);
         if (!nextStreamItem(stream, item)) break;
         switch (item.kind) {
-        case StreamItemKind::LineEnd:
-            emitLine(s.line.length, true, window);
-            startLine(0);
-            s.reference = NO_REFERENCE;
-            recordAttr(0, s.attr);
-            break;
+        case StreamItemKind::LineEnd: endParagraph(window); break;
         case StreamItemKind::Character: placeCharacter(item.bytes[0], item.bytes[1], item.length, window); break;
-        case StreamItemKind::Control: applyControl(item, window); break;
+        case StreamItemKind::Control: applyControl(item.bytes, window); break;
         }
     }
     if (s.line.length > 0) emitLine(s.line.length, true, window);
@@ -286,48 +411,78 @@ int loadText(int32_t key, TextWindow& window) {
     return result;
 }
 
-void encodeLineRecord(const LayoutLine& line, int width, LineRecord& record) {
-    std::memset(&record, 0, sizeof record);
-    for (int k = 0; k < line.runCount; ++k) putLe16(record.runAttr[k], int16_t(line.runAttr[k]));
-    std::memset(record.runColumn, NO_COLUMN, sizeof record.runColumn);
-    std::memcpy(record.runColumn, line.runColumn, size_t(line.runCount));
-    for (int k = 0; k < line.refCount; ++k) putLe32(record.refValue[k], line.refValue[k]);
-    std::memset(record.refStart, NO_COLUMN, sizeof record.refStart);
-    std::memset(record.refEnd, NO_COLUMN, sizeof record.refEnd);
-    std::memcpy(record.refStart, line.refStart, size_t(line.refCount));
-    std::memcpy(record.refEnd, line.refEnd, size_t(line.refCount));
-    const int textBytes = width + 2;
-    const int n = line.length < textBytes - 1 ? line.length : textBytes - 1;
-    std::memcpy(record.text, line.text, size_t(n));
+namespace {
+
+constexpr int RECORD_HEAD_BYTES = int(offsetof(LineRecord, text));  // runs and references
+constexpr bool kLittleEndian = std::endian::native == std::endian::little;
+
+// n >= 32 bytes in pieces of 32, the last one overlapping the one before: a size
+// known only at run time, copied without a call or a string instruction.
+void copyBytes(unsigned char* to, const void* from, size_t n) {
+    const auto* f = static_cast<const unsigned char*>(from);
+    for (size_t i = 0; i + 32 < n; i += 32) std::memcpy(to + i, f + i, 32);
+    std::memcpy(to + n - 32, f + n - 32, 32);
 }
 
-void decodeLineRecord(const LineRecord& record, int width, LayoutLine& line) {
-    line.runCount = 0;
-    for (int k = 0; k < LINE_RUNS; ++k) {
-        line.runAttr[k] = DisplayAttr(getLe16(record.runAttr[k]));
-        line.runColumn[k] = record.runColumn[k];
-        if (line.runColumn[k] != NO_COLUMN && line.runCount == k) ++line.runCount;
+// How many of the slots lead with a used column: the runs or references of a line.
+int16_t usedSlots(const uint8_t* columns, int slots) {
+    int k = 0;
+    while (k < slots && columns[k] != NO_COLUMN) ++k;
+    return int16_t(k);
+}
+
+}  // namespace
+
+void encodeLineRecord(const LayoutLine& line, int width, unsigned char* record) {
+    const int textBytes = width + 2;
+    if constexpr (kLittleEndian) {
+        // The line's first bytes are the record's: its unused runs and references
+        // are FFh columns already, and its text ends with its NUL.
+        const int copied = textBytes < MAX_LINE_BYTES + 1 ? textBytes : MAX_LINE_BYTES + 1;
+        copyBytes(record, &line, size_t(RECORD_HEAD_BYTES + copied));
+    } else {
+        LineRecord r;
+        for (int k = 0; k < LINE_RUNS; ++k) putLe16(r.runAttr[k], int16_t(line.runAttr[k]));
+        std::memcpy(r.runColumn, line.runColumn, sizeof r.runColumn);
+        for (int k = 0; k < LINE_REFS; ++k) putLe32(r.refValue[k], line.refValue[k]);
+        std::memcpy(r.refStart, line.refStart, sizeof r.refStart);
+        std::memcpy(r.refEnd, line.refEnd, sizeof r.refEnd);
+        std::memcpy(record, &r, size_t(RECORD_HEAD_BYTES));
+        std::memcpy(record + RECORD_HEAD_BYTES, line.text,
+                    size_t(textBytes < MAX_LINE_BYTES + 1 ? textBytes : MAX_LINE_BYTES + 1));
     }
-    line.refCount = 0;
-    for (int k = 0; k < LINE_REFS; ++k) {
-        line.refValue[k] = getLe32(record.refValue[k]);
-        line.refStart[k] = record.refStart[k];
-        line.refEnd[k] = record.refEnd[k];
-        if (line.refStart[k] != NO_COLUMN && line.refCount == k) ++line.refCount;
+    // A line longer than the field keeps what fits, NUL-terminated.
+    if (line.length > textBytes - 1) record[RECORD_HEAD_BYTES + textBytes - 1] = 0;
+}
+
+void decodeLineRecord(const unsigned char* record, int width, LayoutLine& line) {
+    if constexpr (kLittleEndian) {
+        std::memcpy(static_cast<void*>(&line), record, size_t(RECORD_HEAD_BYTES));
+    } else {
+        LineRecord r;
+        std::memcpy(&r, record, size_t(RECORD_HEAD_BYTES));
+        for (int k = 0; k < LINE_RUNS; ++k) line.runAttr[k] = DisplayAttr(getLe16(r.runAttr[k]));
+        std::memcpy(line.runColumn, r.runColumn, sizeof r.runColumn);
+        for (int k = 0; k < LINE_REFS; ++k) line.refValue[k] = getLe32(r.refValue[k]);
+        std::memcpy(line.refStart, r.refStart, sizeof r.refStart);
+        std::memcpy(line.refEnd, r.refEnd, sizeof r.refEnd);
     }
+    line.runCount = usedSlots(line.runColumn, LINE_RUNS);
+    line.refCount = usedSlots(line.refStart, LINE_REFS);
     int textBytes = width + 2;
     if (textBytes > MAX_LINE_BYTES + 1) textBytes = MAX_LINE_BYTES + 1;
-    const int n = int(strnlen(record.text, size_t(textBytes - 1)));
-    std::memcpy(line.text, record.text, size_t(n));
+    const char* text = reinterpret_cast<const char*>(record + RECORD_HEAD_BYTES);
+    const int n = int(strnlen(text, size_t(textBytes - 1)));
+    std::memcpy(line.text, text, size_t(n));
     setText(line, n);
 }
 
 void writetwork(int32_t n, TextWindow& window, const LayoutLine& in) {
-    LineRecord record;
-    encodeLineRecord(in, window.recordBytes - 92, record);
     const int64_t offset = recordOffset(n, window.recordBytes);
     if (offset < 0 || window.recordBytes <= 92) fatalError("fseek in writetwork");
-    if (!workWrite(window.workFile, offset, &record, size_t(window.recordBytes))) fatalError("fwrite in writetwork");
+    unsigned char* record = workRecordSpace(window.workFile, offset, size_t(window.recordBytes));
+    if (!record) fatalError("fwrite in writetwork");
+    encodeLineRecord(in, window.recordBytes - 92, record);
 }
 
 void readtwork(int32_t n, TextWindow& window, LayoutLine& out) {
@@ -335,5 +490,5 @@ void readtwork(int32_t n, TextWindow& window, LayoutLine& out) {
     const int64_t offset = recordOffset(n, window.recordBytes);
     if (offset < 0 || window.recordBytes <= 92) fatalError("fseek in readtwork");
     if (!workRead(window.workFile, offset, &record, size_t(window.recordBytes))) fatalError("fread in readtwork");
-    decodeLineRecord(record, window.recordBytes - 92, out);
+    decodeLineRecord(reinterpret_cast<const unsigned char*>(&record), window.recordBytes - 92, out);
 }

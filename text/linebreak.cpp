@@ -1,10 +1,10 @@
 #include "text/linebreak.h"
 
-int breakCarry(const char* line, int length, const char* next) {
+int breakCarry(const char* line, int length, const char* next, int lastStart) {
     int pos = length;
     for (;;) {
         const int carry = length - pos;
-        const int prev = fitBytes(0, line, pos - 1);
+        const int prev = carry == 0 && lastStart >= 0 ? lastStart : fitBytes(0, line, pos - 1);
         if (prev == 0) return carry;
         if (noLineStart(next, 0) == 0 && noLineEnd(line, prev) == 0) return carry;
         pos = prev;

@@ -11,8 +11,10 @@
 // A full line line[0 .. length - 1] and the character next that did not fit into
 // it: how many bytes at the end of the line go to the next line with it, so that
 // no line begins with a closing mark or ends with an opening bracket. The break
-// never moves in front of the line's first character.
-int breakCarry(const char* line, int length, const char* next);
+// never moves in front of the line's first character. lastStart, when not
+// negative, is where the line's last character starts (as a walk from the line's
+// start finds it): the walk is then needed only for a break moved back past it.
+int breakCarry(const char* line, int length, const char* next, int lastStart = -1);
 
 // Where a character of n bytes goes when len bytes are already in the line, in a
 // window whose right - left is width and a text with right margin margin.

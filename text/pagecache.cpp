@@ -87,16 +87,15 @@ void resetView(TextWindow& w, int32_t lines) {
 
 void copyToSlot(int slot, const LayoutLine& line, TextWindow& window) {
     if (!window.cacheMemory || slot < 0 || slot >= window.cacheLines) return;
-    const int n = line.length < SLOT_TEXT_BYTES - 1 ? line.length : SLOT_TEXT_BYTES - 1;
-    std::memcpy(window.lineText[slot], line.text, size_t(n));
-    window.lineText[slot][n] = 0;
-    std::memset(window.runColumn[slot], NO_COLUMN, LINE_RUNS);
-    std::memcpy(window.runColumn[slot], line.runColumn, size_t(line.runCount));
+    // Whole tables at a time: a line's text ends with its NUL, and its unused
+    // runs and references have FFh columns.
+    static_assert(sizeof line.text >= SLOT_TEXT_BYTES);
+    std::memcpy(window.lineText[slot], line.text, SLOT_TEXT_BYTES);
+    window.lineText[slot][SLOT_TEXT_BYTES - 1] = 0;
+    std::memcpy(window.runColumn[slot], line.runColumn, LINE_RUNS);
     std::memcpy(window.runAttr[slot], line.runAttr, sizeof line.runAttr);
-    std::memset(window.refStart[slot], NO_COLUMN, LINE_REFS);
-    std::memset(window.refEnd[slot], NO_COLUMN, LINE_REFS);
-    std::memcpy(window.refStart[slot], line.refStart, size_t(line.refCount));
-    std::memcpy(window.refEnd[slot], line.refEnd, size_t(line.refCount));
+    std::memcpy(window.refStart[slot], line.refStart, LINE_REFS);
+    std::memcpy(window.refEnd[slot], line.refEnd, LINE_REFS);
     std::memcpy(window.refValue[slot], line.refValue, sizeof line.refValue);
 }
 

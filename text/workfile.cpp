@@ -68,6 +68,20 @@ bool workWrite(int fd, int64_t offset, const void* data, size_t n) {
     return true;
 }
 
+unsigned char* workRecordSpace(int fd, int64_t offset, size_t n) {
+    if (offset < 0 || n > 4096) return nullptr;
+    forgetReadAhead(fd);
+    if (pending.fd != fd || pending.used == 0 || offset != pending.start + int64_t(pending.used) ||
+        pending.used + n > sizeof pending.bytes) {
+        if (!workFlush()) return nullptr;
+        pending.fd = fd;
+        pending.start = offset;
+    }
+    unsigned char* space = pending.bytes + pending.used;
+    pending.used += n;
+    return space;
+}
+
 bool workRead(int fd, int64_t offset, void* data, size_t n) {
     if (offset < 0) return false;
     if (pending.fd == fd && !workFlush()) return false;

@@ -20,6 +20,11 @@ void closeWorkFile(int& fd);
 // Writes n bytes at offset; false on failure (the gathered bytes are written
 // later: a failure may belong to an earlier record of the same batch).
 bool workWrite(int fd, int64_t offset, const void* data, size_t n);
+// Room for the n bytes (at most 4 KB) of a record at offset, in the batch of
+// records written one after another, for the caller to fill there and then
+// instead of handing them over to be copied; nullptr on a failure, as workWrite
+// gives false.
+unsigned char* workRecordSpace(int fd, int64_t offset, size_t n);
 // Reads n bytes at offset; false unless all n were read.
 bool workRead(int fd, int64_t offset, void* data, size_t n);
 // Writes the gathered records; false on failure.

@@ -419,4 +419,69 @@ TEST_F(Layout, AWindowsMemoryDoesNotGrowWithItsText) {
     EXPECT_EQ(growth[1], 0u);
 }
 
+// A line as one string: its bytes, runs and references, for comparing layouts.
+std::string described(const Line& l) {
+    std::string out = "[" + l.text + "]";
+    for (const auto& [column, attr] : l.runs) out += " run " + std::to_string(column) + ":" + std::to_string(attr);
+    for (const auto& r : l.refs)
+        out += " ref " + std::to_string(r.value) + ":" + std::to_string(r.start) + "-" + std::to_string(r.end);
+    return out;
+}
+
+std::string le32(int32_t v) {
+    std::string s(4, '\0');
+    putLe32(reinterpret_cast<uint8_t*>(s.data()), v);
+    return s;
+}
+
+// Characters are taken from a block several at a time where they simply fit,
+// and one by one elsewhere. A text gives the same lines with a filler byte after
+// each of its items, so that no two characters stand side by side, and shifted
+// by fillers before it, so that its characters meet the ends of the blocks and
+// of the lines at every offset.
+TEST_F(Layout, ATextGivesTheSameLinesWhereverItsBytesFall) {
+    const std::string text =
+        sj("日本国憲法は、国民主権、基本的人権の尊重、平和主義を基本原理とする。") + "\x03\x09\x01"s + sj("前文") +
+        "\x03\x09\x00"s + sj("には法規範性があるが、裁判規範性はないとするのが通説である。") + '\0' +
+        "\x03\x08\x04\x00"s + sj("（最大判昭和３４年１２月１６日）") + "\x03\x07"s + "\x03\x06"s + le32(31) +
+        sj("「統治行為」") + "\x03\x05"s + sj("については、高度の政治性を有する国家行為は司法審査の対象外とされる。") +
+        '\0' + '\0' + "Art. 9 (renunciation of war), " + sj("ｾﾝｿｳﾉﾎｳｷ、第九条「戦争の放棄」。") + "\x03\x02\x06"s +
+        sj("右の余白を六桁とった段落は、ほかの段落よりも早く折り返される。") + "\x03\x02\x00"s + '\0' +
+        "\x03\x01\x04"s + sj("字下げを四桁とした段落の続きの行は、四桁下がって始まる。") + "\x03\x0C"s +
+        sj("既定の字下げに戻る。") + '\0' + "\x03\x03\x00"s +
+        sj("保持しない段落では、折り返しで始まる行は書かれず、最初の行だけが残る。") + '\0' + "\x03\x03\x01"s +
+        sj("「権利」「義務」（前段）（後段）、「公共の福祉」。」。」「（「「「あ」」」）」、、、。") + '\0' +
+        sj("最後の段落。");
+    std::string separated;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    for (size_t i = 0; i < text.size();) {
+        const size_t n = size_t(streamItemLength(bytes[i], i + 1 < text.size() ? bytes[i + 1] : 0));
+        separated += text.substr(i, n) + '\x01';
+        i += n;
+    }
+    constexpr int kShifts = 18;  // more than the sixteen bytes taken at once
+    std::vector<StreamText> texts = {{100, 0, separated}};
+    for (int shift = 0; shift < kShifts; ++shift) texts.push_back({101 + shift, 0, std::string(size_t(shift), '\x01') + text});
+    course(texts);
+    ASSERT_GT(text.size(), size_t(4 * kDataBlockTextSize));  // several blocks
+
+    // Every width a window may have.
+    for (int width = 1; width <= MAX_LINE_BYTES - 1; ++width) {
+        TextWindow& w = window("txtut", 1, 1, 1 + width, 10, 60, 0x0005, width % 5);
+        ASSERT_EQ(loadText(100, w), 0);
+        std::vector<std::string> want, wantSlots;
+        for (const auto& l : lines(w)) want.push_back(described(l));
+        for (int s = 0; s <= w.lastLine && s < w.cacheLines; ++s) wantSlots.push_back(described(slotLine(w, s)));
+        ASSERT_GT(want.size(), 8u) << "width " << width;
+        for (int shift = 0; shift < kShifts; ++shift) {
+            ASSERT_EQ(loadText(101 + shift, w), 0);
+            std::vector<std::string> got, gotSlots;
+            for (const auto& l : lines(w)) got.push_back(described(l));
+            for (int s = 0; s <= w.lastLine && s < w.cacheLines; ++s) gotSlots.push_back(described(slotLine(w, s)));
+            ASSERT_EQ(got, want) << "width " << width << ", " << shift << " fillers before";
+            ASSERT_EQ(gotSlots, wantSlots) << "width " << width << ", " << shift << " fillers before";
+        }
+    }
+}
+
 }  // namespace

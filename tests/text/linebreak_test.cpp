@@ -170,8 +170,14 @@ TEST(BreakCarry, Cases) {
         {"mixed widths", sj("ab「"), "c", 2},
         {"empty line", "", sj("。"), 0},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(breakCarry(c.line.c_str(), int(c.line.size()), c.next.c_str()), c.carry) << c.what;
+        // Told where the line's last character starts, the same.
+        int last = -1;
+        for (int i = 0; i < int(c.line.size()); i += charBytes(uint8_t(c.line[size_t(i)]))) last = i;
+        EXPECT_EQ(breakCarry(c.line.c_str(), int(c.line.size()), c.next.c_str(), last), c.carry)
+            << c.what << ", its last character at " << last;
+    }
 }
 
 TEST(PlaceChar, LimitsAAndBWithHanging) {

@@ -124,6 +124,23 @@ TEST_F(WorkFiles, ReadingARecordThatWasNeverWrittenIsAFatalReport) {
     EXPECT_EXIT(readtwork(30000000, w, line), ::testing::ExitedWithCode(1), "Error: fseek in readtwork");
 }
 
+// A work file that refuses its records: the report comes when the batch they
+// were gathered in is written, at the end of a short text and while a long one
+// is laid out (its records pass the batch).
+TEST_F(WorkFiles, AWorkFileThatCannotBeWrittenIsAFatalReport) {
+    std::string lines;
+    for (int i = 0; i < 400; ++i) lines += "L" + std::to_string(i) + '\0';
+    course({{100, 0, "a\0b\0"}, {101, 0, lines}});
+    for (int32_t key : {100, 101}) {
+        TextWindow& w = window("txtut", 5, 3, 78, 23, 44, 0, 2);
+        ::close(w.workFile);
+        w.workFile = ::open(dir.file("refusing").c_str(), O_RDONLY | O_CREAT, 0600);
+        ASSERT_GE(w.workFile, 0);
+        script("key Return");
+        EXPECT_EXIT(loadText(key, w), ::testing::ExitedWithCode(1), "Error: fwrite in writetwork") << key;
+    }
+}
+
 // The demonstration program in a directory that holds the learner's "txq".
 struct Program : TextFixture {
     PrivateTmp tmp;
