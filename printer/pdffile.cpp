@@ -145,7 +145,8 @@ std::string prn2pdfProgram() {
 std::string reasonOf(const std::string& message) {
     std::string line = message;
     while (!line.empty() && line.back() == '\n') line.pop_back();
-    line = line.substr(line.rfind('\n') == std::string::npos ? 0 : line.rfind('\n') + 1);
+    const size_t newline = line.rfind('\n');
+    if (newline != std::string::npos) line.erase(0, newline + 1);
     const std::string prefix = "prn2pdf: ";
     if (line.compare(0, prefix.size(), prefix) == 0) line.erase(0, prefix.size());
     return line;
